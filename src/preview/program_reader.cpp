@@ -382,11 +382,11 @@ ProgramReader::LineKind ProgramReader::ReadWords(std::string_view line, LineWord
   return LineKind::Plain;
 }
 
-std::optional<ProgramMove> ProgramReader::ReadLine(std::string_view line) {
+const ProgramMove* ProgramReader::ReadLine(std::string_view line) {
   ++m_lines;
   if (m_macro) {
     m_macro->Keep(line, m_lines);
-    return std::nullopt;
+    return nullptr;
   }
   const bool spindleOn = m_spindleOn, beamOn = m_beamOn;
   const double power = m_power;
@@ -394,11 +394,11 @@ std::optional<ProgramMove> ProgramReader::ReadLine(std::string_view line) {
   LineWords words;
   switch (ReadWords(line, words)) {
     case LineKind::Plain: break;
-    case LineKind::Unread: ++m_unreadLines; return std::nullopt;
+    case LineKind::Unread: ++m_unreadLines; return nullptr;
     case LineKind::Macro:
       m_spindleOn = spindleOn, m_beamOn = beamOn, m_power = power;
       StartMacro(line);
-      return std::nullopt;
+      return nullptr;
   }
   if (words.motion >= 0) m_motion = words.motion;
   if (words.incremental >= 0) m_incremental = words.incremental == 1;
@@ -407,7 +407,7 @@ std::optional<ProgramMove> ProgramReader::ReadLine(std::string_view line) {
       m_spindleOn = spindleOn, m_beamOn = beamOn, m_power = power;
       StartMacro(line);
     }
-    return std::nullopt;
+    return nullptr;
   }
   if (words.feed) m_feed = words.feed;
   return MoveOf(words);
@@ -425,7 +425,7 @@ void ProgramReader::Finish(const MoveVisitor& visit) {
   const std::int64_t lines = m_lines;
   try {
     macro->Run([&](std::span<const MacroWord> made, std::int64_t line) {
-      if (std::optional<ProgramMove> move = ReadMadeWords(made, line); move && visit) visit(*move);
+      if (const ProgramMove* move = ReadMadeWords(made, line); move && visit) visit(*move);
     });
   } catch (...) {
     m_lines = lines;
@@ -444,7 +444,7 @@ void ProgramReader::TrackMadeBeam(std::span<const MacroWord> made) {
   m_beamOn = m_spindleOn && m_power > 0;
 }
 
-std::optional<ProgramMove> ProgramReader::ReadMadeWords(std::span<const MacroWord> made,
+const ProgramMove* ProgramReader::ReadMadeWords(std::span<const MacroWord> made,
                                                         std::int64_t line) {
   m_lines = line;  // the moves and messages name the line of the file
   if (m_options.laserMode != 0) TrackMadeBeam(made);
@@ -457,13 +457,13 @@ std::optional<ProgramMove> ProgramReader::ReadMadeWords(std::span<const MacroWor
       if (m_unreadMade.size() <= at) m_unreadMade.resize(at + 1);
       if (!m_unreadMade[at]) ++m_unreadLines;
       m_unreadMade[at] = true;
-      return std::nullopt;
+      return nullptr;
     }
     TakeWord(words, role, word.letter, word.value);
   }
   if (words.motion >= 0) m_motion = words.motion;
   if (words.incremental >= 0) m_incremental = words.incremental == 1;
-  if (words.parameterLine) return std::nullopt;
+  if (words.parameterLine) return nullptr;
   if (words.feed) m_feed = words.feed;
   return MoveOf(words);
 }
@@ -535,7 +535,7 @@ void ProgramReader::MakeArc(const LineWords& words, ProgramMove& move) const {
   move.length = std::sqrt(along * along + d3 * d3);
 }
 
-std::optional<ProgramMove> ProgramReader::MoveOf(const LineWords& words) {
+const ProgramMove* ProgramReader::MoveOf(const LineWords& words) {
   const Axis& axis1 = m_axes[static_cast<unsigned char>(m_options.axis1)];
   const Axis& axis2 = m_axes[static_cast<unsigned char>(m_options.axis2)];
   const Axis& plunge = m_axes[static_cast<unsigned char>(m_options.plungeAxis)];
@@ -550,7 +550,7 @@ std::optional<ProgramMove> ProgramReader::MoveOf(const LineWords& words) {
       arc && (words.offsets[static_cast<std::size_t>(m_offsetLetters[0] - 'I')] ||
               words.offsets[static_cast<std::size_t>(m_offsetLetters[1] - 'I')]);
   // "G02 I5" alone is a whole turn back to where it starts.
-  if (!moves && !centreGiven) return std::nullopt;
+  if (!moves && !centreGiven) return nullptr;
   if (arc) {
     if (words.radius && centreGiven) RefuseArc("it gives both R and centre offsets");
     if (!words.radius && !centreGiven) RefuseArc("it gives neither R nor centre offsets");
@@ -560,18 +560,22 @@ std::optional<ProgramMove> ProgramReader::MoveOf(const LineWords& words) {
   if (!planeKnownBefore) {
     // Where the machine stood before is unknown: this move only tells where the program starts.
     if (axis1.known && axis2.known && !m_start) m_start = to;
-    return std::nullopt;
+    return nullptr;
   }
 
-  // Built in place: the move is handed back without a copy.
-  std::optional<ProgramMove> made(std::in_place);
-  ProgramMove& move = *made;
+  // The reader's own move, every field set anew: a fresh one each line would be cleared first,
+  // which costs more than reading the line.
+  ProgramMove& move = m_move;
   move.line = m_lines;
   move.fed = m_motion != 0;
   move.from = from;
   move.to = to;
   move.toLevel = plunge.known ? plunge.value : 0;
   move.fromLevel = levelKnownBefore ? levelBefore : move.toLevel;
+  move.arc = false;
+  move.centre = {};
+  move.sweep = 0;
+  move.minutes.reset();
   const bool down = m_options.laserMode != 0 ? m_beamOn : plunge.known && IsDown(move.toLevel);
   const bool planeWords = words.Given(kAxis1Slot) || words.Given(kAxis2Slot);
   if (!planeWords && !arc) move.kind = down ? MoveKind::Plunge : MoveKind::Lift;
@@ -589,7 +593,7 @@ std::optional<ProgramMove> ProgramReader::MoveOf(const LineWords& words) {
     if (m_degreesAxis == DegreesAxis::Axis2 && words.Given(kAxis2Slot)) turned = std::abs(d2);
     move.minutes = Minutes(words.feed.has_value(), move.length, turned);
   }
-  return made;
+  return &move;
 }
 
 ProgramSummary ProgramReader::Summary() const {
@@ -656,7 +660,7 @@ std::size_t ReadLines(ProgramReader& reader, std::string_view bytes, bool last,
       AppendInteger(message, lineNumber);
       throw Error(message + "): it is not a G-code program");
     }
-    if (const std::optional<ProgramMove> move = reader.ReadLine(line); move && visit) visit(*move);
+    if (const ProgramMove* move = reader.ReadLine(line); move && visit) visit(*move);
     pos = end == bytes.size() ? end : end + 1;
   }
   return pos;

@@ -118,10 +118,11 @@ class ProgramReader {
   explicit ProgramReader(const ReaderOptions& options, std::string name = {});
 
   /// Reads one line (line end removed, at most kMaxProgramLine characters) and returns the move
-  /// it makes from a known place in the plane, if any. Throws Error naming the line when it gives
+  /// it makes from a known place in the plane, or null; the move is the reader's own, good until
+  /// the next line is read. Throws Error naming the line when it gives
   /// an axis or the feed twice, or an arc that cannot be: no centre offsets and no R, both, an
   /// R shorter than half the chord, ends at different distances from the centre.
-  std::optional<ProgramMove> ReadLine(std::string_view line);
+  const ProgramMove* ReadLine(std::string_view line);
 
   /// Runs the macro program kept since its first macro line, if any, handing each move to
   /// `visit`; call it once the last line is read. Throws what MacroProgram::Run throws.
@@ -142,10 +143,10 @@ class ProgramReader {
   LineKind ReadWords(std::string_view line, LineWords& words) const;
   void TakeWord(LineWords& words, int role, char letter, double value) const;
   // A block that the macro program worked out, on line `line` of the file.
-  std::optional<ProgramMove> ReadMadeWords(std::span<const MacroWord> made, std::int64_t line);
+  const ProgramMove* ReadMadeWords(std::span<const MacroWord> made, std::int64_t line);
   // The axes' new places; true when one of the job's three axes was given.
   bool MoveAxes(const LineWords& words);
-  std::optional<ProgramMove> MoveOf(const LineWords& words);
+  const ProgramMove* MoveOf(const LineWords& words);
   Point2 ArcCentre(const LineWords& words, Point2 from, Point2 to, bool ccw) const;
   void MakeArc(const LineWords& words, ProgramMove& move) const;
 
@@ -188,6 +189,7 @@ class ProgramReader {
   std::int64_t m_lines = 0;
   std::int64_t m_unreadLines = 0;
   std::optional<Point2> m_start;
+  ProgramMove m_move;                     // the move of the last line read
   std::unique_ptr<MacroProgram> m_macro;  // the lines from the first macro line on
   std::vector<bool> m_unreadMade;         // lines of the macro program already counted unread
 };

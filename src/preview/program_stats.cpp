@@ -108,7 +108,7 @@ void StatsSink::ReadLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   // The reader takes lines of a bounded length; a longer block line moves nothing anyway.
   if (line.size() > kMaxProgramLine) line = line.substr(0, kMaxProgramLine);
-  if (const std::optional<ProgramMove> move = m_reader.ReadLine(line)) AddMove(m_stats, *move);
+  if (const ProgramMove* move = m_reader.ReadLine(line)) AddMove(m_stats, *move);
 }
 
 ProgramStats StatsSink::Finish() {

@@ -193,7 +193,7 @@ TEST(ProgramReaderTest, LinesThatMoveNothingAreSkipped) {
     reader.ReadLine("G00 X0 Y0 Z0.1");
     reader.ReadLine("G01 Z-0.01 F25");
     EXPECT_FALSE(reader.ReadLine(c.line));
-    const std::optional<ProgramMove> next = reader.ReadLine("G01 Y1");
+    const ProgramMove* next = reader.ReadLine("G01 Y1");
     ASSERT_TRUE(next);
     EXPECT_EQ(next->from, (Point2{0, 0}));
     EXPECT_EQ(next->kind, MoveKind::Cut);
@@ -218,7 +218,7 @@ TEST(ProgramReaderTest, RotaryDegreesUnrollOnThePenDownRadius) {
   ReaderOptions options = With(ReaderOptions{}, Axes('C', 'Z', 'X'), Levels(2.1, 2));
   ProgramReader reader(options);
   reader.ReadLine("G00 C90.0000 Z0.0000 X2.1000");
-  const std::optional<ProgramMove> move = reader.ReadLine("G00 C180.0000");
+  const ProgramMove* move = reader.ReadLine("G00 C180.0000");
   ASSERT_TRUE(move);
   EXPECT_NEAR(move->from.x, 3.141592653589793, 1e-12);
   EXPECT_NEAR(move->to.x, 2 * 3.141592653589793, 1e-12);
