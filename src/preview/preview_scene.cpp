@@ -168,16 +168,7 @@ void AddPlan(PreviewScene& scene, JobPlan& plan, const EngraveSettings& settings
   scene.stats = JobPlanStats(plan, settings, options, plainPlan);
 }
 
-void Include(PreviewBounds& bounds, Point2 p) {
-  if (bounds.empty) {
-    bounds = {p, p, false};
-    return;
-  }
-  bounds.min.x = std::min(bounds.min.x, p.x);
-  bounds.min.y = std::min(bounds.min.y, p.y);
-  bounds.max.x = std::max(bounds.max.x, p.x);
-  bounds.max.y = std::max(bounds.max.y, p.y);
-}
+void Include(PreviewBounds& bounds, Point2 p) { IncludeInBounds(bounds, p); }
 
 // A scene with the plane letters and mode caption of the settings, filled by `fill`; an error
 // leaves only the message.
@@ -230,7 +221,6 @@ PreviewScene SceneOfProgram(std::string_view bytes, const std::string& name,
   return scene;
 }
 
-void IncludeInBounds(PreviewBounds& bounds, Point2 point) { Include(bounds, point); }
 
 PreviewScene SceneOfProgramFile(const std::string& path, const ReaderOptions& options,
                                 const ReadProgress& progress) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -95,7 +96,16 @@ struct PreviewBounds {
 PreviewBounds BoundsOf(const PreviewScene& scene);
 
 /// Widens `bounds` to hold `point`.
-void IncludeInBounds(PreviewBounds& bounds, Point2 point);
+inline void IncludeInBounds(PreviewBounds& bounds, Point2 point) {
+  if (bounds.empty) {
+    bounds = {point, point, false};
+    return;
+  }
+  bounds.min.x = std::min(bounds.min.x, point.x);
+  bounds.min.y = std::min(bounds.min.y, point.y);
+  bounds.max.x = std::max(bounds.max.x, point.x);
+  bounds.max.y = std::max(bounds.max.y, point.y);
+}
 
 /// Hands `segment` the segments a move is drawn with, in order: the chords of an arc, a straight
 /// move that goes somewhere, a plunge as its point; a lift draws nothing.

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "preview/palette.h"
 #include "preview/preview_scene.h"
@@ -112,17 +116,17 @@ class PathWriter {
   std::size_t m_penSize = 0;
 };
 
-// Writes the picture in order: the head and the guide as soon as the bounds are known, then the
-// segments one by one (rapids straight into the picture, cuts and plunges aside, as they come
-// after the rapids), then the rest.
+// Writes the picture in order, handing its text to `write` a piece at a time: the head and the
+// guide, the path of the rapids, the path of the cuts, the plunge dots, the rest. The segments
+// of each kind come in one pass of their own, so that no part of the picture is held whole.
+template <typename Write>
 class SvgWriter {
  public:
-  // `bounds` holds every segment that will be added and the scene's start, marker and guide;
+  // `bounds` holds every segment that will be drawn and the scene's start, marker and guide;
   // `anySegments` tells whether one will be.
-  // The counts of segments a kind, when known, spare the copies of growing texts.
   SvgWriter(const PreviewScene& scene, const PreviewBounds& bounds, bool anySegments,
-            std::size_t rapids = 0, std::size_t cuts = 0, std::size_t plunges = 0)
-      : m_scene(scene), m_bounds(bounds), m_anySegments(anySegments) {
+            Write& write)
+      : m_scene(scene), m_bounds(bounds), m_anySegments(anySegments), m_write(write) {
     const double spanX = m_bounds.empty ? 0 : m_bounds.max.x - m_bounds.min.x;
     const double spanY = m_bounds.empty ? 0 : m_bounds.max.y - m_bounds.min.y;
     m_span = std::max(spanX, spanY);
@@ -134,58 +138,103 @@ class SvgWriter {
     m_left = (m_width - drawWidth) / 2;
     m_drawBottom = kMargin + drawHeight;
     m_height = m_drawBottom + kMargin + kBand;
-    m_out.reserve(1024 + rapids * 16);
-    m_cutText.reserve(cuts * 16);
-    m_plungeText.reserve(plunges * 48);
+    m_out.reserve(kPiece + 4096);
     Head();
   }
 
-  void Add(const PreviewSegment& segment) {
-    if (segment.kind == SegmentKind::Plunge) {
-      Plunge(segment);
-      return;
-    }
-    char from[kPointRoom];
-    char to[kPointRoom];
-    const std::size_t fromSize = WritePoint(from, segment.from);
-    const std::size_t toSize = WritePoint(to, segment.to);
-    if (segment.kind == SegmentKind::Rapid) {
-      m_rapid.Add(from, fromSize, to, toSize, "<path class=\"rapid\" d=\"");
-    } else {
-      m_cut.Add(from, fromSize, to, toSize, "<path class=\"cut\" d=\"");
+  // `each(draw)` hands `draw` every segment in order; those of `kind` are drawn.
+  template <typename Each>
+  void Draw(SegmentKind kind, Each&& each) {
+    switch (kind) {
+      case SegmentKind::Rapid:
+        DrawPath(each, kind, "<path class=\"rapid\" d=\"",
+                 std::string("fill=\"none\" stroke=\"") + kRapidColour +
+                     "\" stroke-width=\"0.75\" stroke-dasharray=\"4 3\"");
+        break;
+      case SegmentKind::Cut: {
+        // With a code the cuts are as wide as the tool, so that the picture shows the modules.
+        std::string cutWidth = "1.5";
+        if (m_scene.cutWidth * m_scale > 1.5) cutWidth = FormatFixed(m_scene.cutWidth * m_scale, 2);
+        DrawPath(each, kind, "<path class=\"cut\" d=\"",
+                 std::string("fill=\"none\" stroke=\"") + kCutColour + "\" stroke-width=\"" +
+                     cutWidth + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
+        break;
+      }
+      case SegmentKind::Plunge: DrawPlunges(each); break;
     }
   }
 
-  // Hands `write` the picture's text in pieces, in order.
-  template <typename Write>
-  void Finish(Write&& write) {
-    EndPath(m_out, m_rapid, std::string("fill=\"none\" stroke=\"") + kRapidColour +
-                                "\" stroke-width=\"0.75\" stroke-dasharray=\"4 3\"");
-    write(std::string_view(m_out));
-    write(std::string_view(m_cutText));
-    m_out.clear();
-    // With a code the cuts are as wide as the tool, so that the picture shows the modules.
-    std::string cutWidth = "1.5";
-    if (m_scene.cutWidth * m_scale > 1.5) cutWidth = FormatFixed(m_scene.cutWidth * m_scale, 2);
-    EndPath(m_out, m_cut, std::string("fill=\"none\" stroke=\"") + kCutColour +
-                              "\" stroke-width=\"" + cutWidth + "\" stroke-linecap=\"round\" "
-                              "stroke-linejoin=\"round\"");
-    if (!m_plungeText.empty()) {
-      m_out += "<g class=\"plunge\" fill=\"";
-      m_out += kPlungeColour;
-      m_out += "\">\n";
-      write(std::string_view(m_out));
-      write(std::string_view(m_plungeText));
-      m_out.clear();
-      m_out += "</g>\n";
-    }
+  // Draws the rest and hands over the last of the picture.
+  void Finish() {
     Markers();
     Band();
     m_out += "</svg>\n";
-    write(std::string_view(m_out));
+    m_write(std::string_view(m_out));
+    m_out.clear();
   }
 
  private:
+  // The text is handed over in pieces of about this size.
+  static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+  void Flush() {
+    if (m_out.size() < kPiece) return;
+    m_write(std::string_view(m_out));
+    m_out.clear();
+  }
+
+  template <typename Each>
+  void DrawPath(Each&& each, SegmentKind kind, const char* head, const std::string& style) {
+    PathWriter path(m_out);
+    bool lastKnown = false;
+    Point2 last;
+    each([&](const PreviewSegment& segment) {
+      if (segment.kind != kind) return;
+      // Most segments start where the one before ended: its end as written is their start.
+      if (!lastKnown || segment.from.x != last.x || segment.from.y != last.y) {
+        m_fromSize = WritePoint(m_from, segment.from);
+      } else {
+        std::copy(m_to, m_to + m_toSize, m_from);
+        m_fromSize = m_toSize;
+      }
+      m_toSize = WritePoint(m_to, segment.to);
+      last = segment.to;
+      lastKnown = true;
+      path.Add(m_from, m_fromSize, m_to, m_toSize, head);
+      Flush();
+    });
+    if (!path.Any()) return;
+    m_out += "\" ";
+    m_out += style;
+    m_out += "/>\n";
+  }
+
+  template <typename Each>
+  void DrawPlunges(Each&& each) {
+    const std::string radius = m_scene.cutWidth * m_scale / 2 > 1.6
+                                   ? FormatFixed(m_scene.cutWidth * m_scale / 2, 2)
+                                   : std::string("1.6");
+    bool any = false;
+    each([&](const PreviewSegment& segment) {
+      if (segment.kind != SegmentKind::Plunge) return;
+      if (!any) {
+        m_out += "<g class=\"plunge\" fill=\"";
+        m_out += kPlungeColour;
+        m_out += "\">\n";
+        any = true;
+      }
+      m_out += "<circle cx=\"";
+      Number(m_out, X(segment.to.x));
+      m_out += "\" cy=\"";
+      Number(m_out, Y(segment.to.y));
+      m_out += "\" r=\"";
+      m_out += radius;
+      m_out += "\"/>\n";
+      Flush();
+    });
+    if (any) m_out += "</g>\n";
+  }
+
   void Head() {
     m_out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
     Number(m_out, m_width);
@@ -199,25 +248,6 @@ class SvgWriter {
     m_out += "<rect width=\"100%\" height=\"100%\" fill=\"" + HexColour(palette::kGround) +
              "\"/>\n";
     Guide();
-  }
-
-  static void EndPath(std::string& out, const PathWriter& path, const std::string& style) {
-    if (!path.Any()) return;
-    out += "\" ";
-    out += style;
-    out += "/>\n";
-  }
-
-  void Plunge(const PreviewSegment& segment) {
-    std::string& out = m_plungeText;
-    out += "<circle cx=\"";
-    Number(out, X(segment.to.x));
-    out += "\" cy=\"";
-    Number(out, Y(segment.to.y));
-    out += "\" r=\"";
-    out += m_scene.cutWidth * m_scale / 2 > 1.6 ? FormatFixed(m_scene.cutWidth * m_scale / 2, 2)
-                                               : std::string("1.6");
-    out += "\"/>\n";
   }
 
   // Writes the point as the picture shows it, "x y", and returns its length.
@@ -399,12 +429,14 @@ class SvgWriter {
   double m_height = 0;
   double m_left = 0;
   double m_drawBottom = 0;
+  Write& m_write;
   std::string m_out;
-  std::string m_cutText;
-  std::string m_plungeText;
   mutable std::string m_pointText;
-  PathWriter m_rapid{m_out};
-  PathWriter m_cut{m_cutText};
+  // The points of the segment being drawn as written.
+  char m_from[kPointRoom];
+  char m_to[kPointRoom];
+  std::size_t m_fromSize = 0;
+  std::size_t m_toSize = 0;
 };
 
 }  // namespace
@@ -416,49 +448,137 @@ double ScaleBarLength(double span) {
   return (factor >= 5 ? 5 : factor >= 2 ? 2 : 1) * base;
 }
 
+namespace {
+
+// Draws the kinds of segment in the picture's order, each in a pass of its own over the
+// segments that `each` hands over.
+template <typename Write, typename Each>
+void DrawKinds(SvgWriter<Write>& writer, Each&& each) {
+  for (const SegmentKind kind : {SegmentKind::Rapid, SegmentKind::Cut, SegmentKind::Plunge}) {
+    writer.Draw(kind, each);
+  }
+  writer.Finish();
+}
+
+}  // namespace
+
 std::string DrawSvg(const PreviewScene& scene) {
-  SvgWriter writer(scene, BoundsOf(scene), !scene.segments.empty());
-  for (const PreviewSegment& segment : scene.segments) writer.Add(segment);
   std::string svg;
-  writer.Finish([&](std::string_view piece) { svg += piece; });
+  auto write = [&](std::string_view piece) { svg += piece; };
+  SvgWriter writer(scene, BoundsOf(scene), !scene.segments.empty(), write);
+  DrawKinds(writer, [&](auto&& draw) {
+    for (const PreviewSegment& segment : scene.segments) draw(segment);
+  });
   return svg;
 }
 
 namespace {
 
+// The segments of a program as read the first time, kept compactly for the second pass of the
+// drawing: a segment that starts where the one before ended keeps only its end. A log that
+// grows past its limit (arcs drawn in many chords) is dropped, and the file read again.
+class SegmentLog {
+ public:
+  explicit SegmentLog(std::size_t maxBytes) : m_maxBytes(maxBytes) {}
+
+  bool Kept() const { return m_kept; }
+
+  // Room for the segments of a program file of `bytes`, at one a line of ten bytes or more:
+  // the pages of what is not used are never touched, and the log is never copied as it grows.
+  void Reserve(std::uintmax_t bytes) {
+    const std::size_t segments = static_cast<std::size_t>(
+        std::min<std::uintmax_t>(bytes / 10 + 16, m_maxBytes / (sizeof(Point2) + 1)));
+    m_tags.reserve(segments);
+    m_points.reserve(segments);
+  }
+
+  void Add(const PreviewSegment& segment) {
+    if (!m_kept) return;
+    const bool chained = m_any && segment.kind != SegmentKind::Plunge &&
+                         segment.from.x == m_last.x && segment.from.y == m_last.y;
+    const bool fromKept = segment.kind != SegmentKind::Plunge && !chained;
+    m_tags.push_back(static_cast<std::uint8_t>(static_cast<int>(segment.kind) | (fromKept ? 4 : 0)));
+    if (fromKept) m_points.push_back(segment.from);
+    m_points.push_back(segment.to);
+    m_last = segment.to;
+    m_any = true;
+    if (m_tags.size() + m_points.size() * sizeof(Point2) > m_maxBytes) {
+      m_kept = false;
+      std::vector<std::uint8_t>().swap(m_tags);
+      std::vector<Point2>().swap(m_points);
+    }
+  }
+
+  // Hands each segment to `segment` in the order they came (with no program line).
+  template <typename Segment>
+  void Replay(Segment&& segment) const {
+    std::size_t point = 0;
+    Point2 last;
+    for (const std::uint8_t tag : m_tags) {
+      PreviewSegment made;
+      made.kind = static_cast<SegmentKind>(tag & 3);
+      if (made.kind == SegmentKind::Plunge) {
+        made.from = made.to = m_points[point++];
+      } else {
+        made.from = (tag & 4) != 0 ? m_points[point++] : last;
+        made.to = m_points[point++];
+      }
+      last = made.to;
+      segment(made);
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> m_tags;  // the kind, and 4 when the segment's start is kept
+  std::vector<Point2> m_points;
+  std::size_t m_maxBytes;
+  Point2 m_last;
+  bool m_any = false;
+  bool m_kept = true;
+};
+
 // Draws the program file at `path`, handing the picture to `write` in pieces. The head needs the
-// bounds of the drawing before its first point: one reading for them, one for the picture,
-// rather than a list of every segment between the two.
+// bounds of the drawing before its first point: the first reading finds them and keeps the
+// segments in a compact log, which the picture is drawn from, a kind at a time; only a log too
+// large for memory makes the picture read the file again for each kind.
 template <typename Write>
-void DrawProgramFile(const std::string& path, const ReaderOptions& options, Write&& write) {
+void DrawProgramFile(const std::string& path, const ReaderOptions& options, std::size_t keptBytes,
+                     Write&& write) {
   PreviewBounds bounds;
   std::size_t counts[3] = {};
+  SegmentLog log{keptBytes};
+  std::error_code noSize;
+  if (const std::uintmax_t bytes = std::filesystem::file_size(path, noSize); !noSize) {
+    log.Reserve(bytes);
+  }
   PreviewScene scene = ReadProgramFileSegments(path, options, [&](const PreviewSegment& segment) {
     IncludeInBounds(bounds, segment.from);
     IncludeInBounds(bounds, segment.to);
     ++counts[static_cast<int>(segment.kind)];
+    log.Add(segment);
   });
   if (scene.programStart) IncludeInBounds(bounds, *scene.programStart);
-  const std::size_t cuts = counts[static_cast<int>(SegmentKind::Cut)];
-  const std::size_t rapids = counts[static_cast<int>(SegmentKind::Rapid)];
-  const std::size_t plunges = counts[static_cast<int>(SegmentKind::Plunge)];
-  SvgWriter writer(scene, bounds, cuts + rapids + plunges > 0, rapids, cuts, plunges);
-  ReadProgramFileSegments(path, options, [&](const PreviewSegment& segment) { writer.Add(segment); });
-  writer.Finish(write);
+  SvgWriter writer(scene, bounds, counts[0] + counts[1] + counts[2] > 0, write);
+  if (log.Kept()) {
+    DrawKinds(writer, [&](auto&& draw) { log.Replay(draw); });
+  } else {
+    DrawKinds(writer, [&](auto&& draw) { ReadProgramFileSegments(path, options, draw); });
+  }
 }
 
 }  // namespace
 
-std::string DrawProgramFileSvg(const std::string& path, const ReaderOptions& options) {
+std::string DrawProgramFileSvg(const std::string& path, const ReaderOptions& options,
+                               std::size_t keptBytes) {
   std::string svg;
-  DrawProgramFile(path, options, [&](std::string_view piece) { svg += piece; });
+  DrawProgramFile(path, options, keptBytes, [&](std::string_view piece) { svg += piece; });
   return svg;
 }
 
 void SaveProgramFileSvg(const std::string& path, const ReaderOptions& options,
                         const std::string& svgPath) {
   std::optional<ReplacingFile> file;
-  DrawProgramFile(path, options, [&](std::string_view piece) {
+  DrawProgramFile(path, options, kSvgSegmentLogBytes, [&](std::string_view piece) {
     if (!file) file.emplace(svgPath, "Cannot write the file");
     file->Write(piece);
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,16 @@ struct PreviewScene;
 /// written with FormatFixed, whatever the locale.
 std::string DrawSvg(const PreviewScene& scene);
 
-/// The SVG picture DrawSvg draws of SceneOfProgramFile(path, options), byte for byte, written
-/// as the file is read (twice: once for the bounds, once for the picture) without a list of its
-/// segments. Throws what ReadProgramFile throws.
-std::string DrawProgramFileSvg(const std::string& path, const ReaderOptions& options);
+/// How many bytes DrawProgramFileSvg keeps of a program's segments: about half the largest
+/// program file, room for over a million chained segments.
+inline constexpr std::size_t kSvgSegmentLogBytes = std::size_t{32} << 20;
+
+/// The SVG picture DrawSvg draws of SceneOfProgramFile(path, options), byte for byte: the file
+/// is read once for the bounds, keeping its segments compactly (a few bytes each) for the
+/// picture; a program whose segments outgrow `keptBytes` is read again for each kind of move
+/// instead. Throws what ReadProgramFile throws.
+std::string DrawProgramFileSvg(const std::string& path, const ReaderOptions& options,
+                               std::size_t keptBytes = kSvgSegmentLogBytes);
 
 /// Writes DrawProgramFileSvg(path, options) into the file `svgPath` as SaveTextFile does, in
 /// pieces. Throws what DrawProgramFileSvg and SaveTextFile throw.

@@ -72,6 +72,8 @@ TEST(SvgTest, ProgramFileDrawnAsItIsReadIsTheScenesPicture) {
     const std::string path = folder.Write("p.eia", program);
     const std::string expected = DrawSvg(SceneOfProgramFile(path, options));
     EXPECT_EQ(DrawProgramFileSvg(path, options), expected) << program;
+    // A log too small for the program's segments: the file is read again for the picture.
+    EXPECT_EQ(DrawProgramFileSvg(path, options, 40), expected) << program;
     SaveProgramFileSvg(path, options, folder.File("p.svg"));
     EXPECT_EQ(test::ReadBytes(folder.File("p.svg")), expected) << program;
   }
