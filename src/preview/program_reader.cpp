@@ -70,6 +70,10 @@ constexpr int kFeedRole = -3;
 constexpr int kRadiusRole = -4;
 constexpr int kOffsetRole = -5;  // I, then J, K below it
 constexpr int kMacroRole = -8;   // O and M: an o-word, M98 or M99 starts a macro program
+// Characters that are no word: a comment's start, the rest of the line a comment, macro.
+constexpr int kCommentRole = -9;     // (
+constexpr int kEndRole = -10;        // ;
+constexpr int kMacroCharRole = -11;  // # and [
 
 // Lengths below this are taken as equal in arcs: a control rounds its ends to its resolution.
 constexpr double kArcTolerance = 1e-6;
@@ -146,6 +150,9 @@ ProgramReader::ProgramReader(const ReaderOptions& options, std::string name)
   assign('F', kFeedRole);
   assign('O', kMacroRole);
   assign('M', kMacroRole);
+  m_roleOf['('] = static_cast<std::int8_t>(kCommentRole);
+  m_roleOf[';'] = static_cast<std::int8_t>(kEndRole);
+  m_roleOf['#'] = m_roleOf['['] = static_cast<std::int8_t>(kMacroCharRole);
   assign(options.axis1, 0);
   assign(options.axis2, 1);
   assign(options.plungeAxis, 2);
@@ -334,20 +341,20 @@ ProgramReader::LineKind ProgramReader::ReadWords(std::string_view line, LineWord
   const char* const end = line.data() + line.size();
   const char* at = line.data();
   while (at < end) {
-    const char c = *at;
-    if (c == '(') {
+    const char c = *at++;
+    // Blanks, and words such as M15, N1000, S or T that move nothing: their digits are passed
+    // over one by one.
+    const int role = m_roleOf[static_cast<unsigned char>(c)];
+    if (role == kNoRole) continue;
+    if (role <= kCommentRole) {
+      if (role == kEndRole) break;
+      // Macro variables and expressions: the macro program works them out.
+      if (role == kMacroCharRole) return LineKind::Macro;
       const void* close = std::memchr(at, ')', static_cast<std::size_t>(end - at));
       if (close == nullptr) break;
       at = static_cast<const char*>(close) + 1;
       continue;
     }
-    if (c == ';') break;
-    // Macro variables and expressions: the macro program works them out.
-    if (c == '#' || c == '[') return LineKind::Macro;
-    ++at;
-    // Words such as M15, N1000, S or T move nothing; their digits are passed over one by one.
-    const int role = m_roleOf[static_cast<unsigned char>(c)];
-    if (role == kNoRole) continue;
     if (role == kMacroRole) {
       if (StartsMacro(c, std::string_view(at, static_cast<std::size_t>(end - at)))) {
         return LineKind::Macro;
@@ -355,12 +362,11 @@ ProgramReader::LineKind ProgramReader::ReadWords(std::string_view line, LineWord
       continue;
     }
     while (at < end && (*at == ' ' || *at == '\t')) ++at;
-    const std::string_view rest(at, static_cast<std::size_t>(end - at));
     ScannedReal scanned;
-    if (ScanPlainReal(rest, 0, scanned) &&
-        (scanned.used == rest.size() || !IsNumberChar(rest[scanned.used]))) {
+    if (ScanPlainReal(line, static_cast<std::size_t>(at - line.data()), scanned) &&
+        (scanned.used == line.size() || !IsNumberChar(line[scanned.used]))) {
       // The usual word: a plain number up to the next letter or blank.
-      at += scanned.used;
+      at = line.data() + scanned.used;
     } else {
       const char* numberEnd = at;
       while (numberEnd < end && IsNumberChar(*numberEnd)) ++numberEnd;
@@ -377,7 +383,13 @@ ProgramReader::LineKind ProgramReader::ReadWords(std::string_view line, LineWord
       if (scanned.used != number.size()) return LineKind::Unread;
     }
     if (!(std::abs(scanned.value) < kMaxWordValue)) return LineKind::Unread;
-    TakeWord(words, role, c, scanned.value);
+    if (role >= 0 && !words.Given(role)) {
+      // Most words are an axis's, first given: taken here without a call.
+      words.axisGiven |= 1u << role;
+      words.axis[static_cast<std::size_t>(role)] = scanned.value;
+    } else {
+      TakeWord(words, role, c, scanned.value);
+    }
   }
   return LineKind::Plain;
 }

@@ -241,6 +241,38 @@ std::int32_t ReadInteger(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace numbers_detail {
+
+bool ScanLongPlainReal(std::string_view text, std::size_t pos, ScannedReal& scanned) {
+  // At most 15 significant digits: the digits after any leading zeros stay below 10^15.
+  constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000;
+  const char* at = text.data() + pos;
+  const char* const end = text.data() + text.size();
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '+' || *at == '-')) ++at;
+  std::uint64_t mantissa = 0;
+  for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    if (mantissa >= kMantissaLimit) return false;
+  }
+  std::size_t fraction = 0;
+  if (at < end && *at == '.') {
+    const char* const fractionStart = ++at;
+    for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+      if (mantissa >= kMantissaLimit) return false;
+    }
+    fraction = static_cast<std::size_t>(at - fractionStart);
+  }
+  if (fraction >= std::size(kExactPowersOfTen)) return false;
+  if (at < end && (*at == 'e' || *at == 'E')) return false;
+  const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  scanned = {negative ? -magnitude : magnitude, static_cast<std::size_t>(at - text.data())};
+  return true;
+}
+
+}  // namespace numbers_detail
+
 ScannedReal ScanReal(std::string_view text) {
   std::size_t blanks = 0;
   while (blanks < text.size() && IsCBlank(text[blanks])) ++blanks;

@@ -107,36 +107,42 @@ inline constexpr double kExactPowersOfTen[23] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The run of digits at `at` appended to `mantissa`, moving `at` past it. The mantissa wraps
+// after 19 digits: its caller counts them.
+inline void AppendDigits(const char*& at, const char* end, std::uint64_t& mantissa) {
+  for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  }
+}
+
+// ScanPlainReal for a number of more than 15 digits, whose leading zeros may leave 15 or fewer
+// significant ones.
+bool ScanLongPlainReal(std::string_view text, std::size_t pos, ScannedReal& scanned);
+
 }  // namespace numbers_detail
 
 // Inline, as the readers of programs and fonts call it for every word. Its digits make an
 // integer that a double holds exactly, and so does the power of ten, so one correctly rounded
 // division gives the correctly rounded value, the one from_chars gives.
 inline bool ScanPlainReal(std::string_view text, std::size_t pos, ScannedReal& scanned) {
-  // At most 15 significant digits: the digits after any leading zeros stay below 10^15.
-  constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000;
   const char* at = text.data() + pos;
   const char* const end = text.data() + text.size();
   const bool negative = at < end && *at == '-';
   if (at < end && (*at == '+' || *at == '-')) ++at;
   const char* const digitsStart = at;
   std::uint64_t mantissa = 0;
-  for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-    if (mantissa >= kMantissaLimit) return false;
-  }
+  numbers_detail::AppendDigits(at, end, mantissa);
   std::size_t digits = static_cast<std::size_t>(at - digitsStart);
   std::size_t fraction = 0;
   if (at < end && *at == '.') {
     const char* const fractionStart = ++at;
-    for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-      if (mantissa >= kMantissaLimit) return false;
-    }
+    numbers_detail::AppendDigits(at, end, mantissa);
     fraction = static_cast<std::size_t>(at - fractionStart);
     digits += fraction;
   }
-  if (digits == 0 || fraction >= std::size(numbers_detail::kExactPowersOfTen)) return false;
+  // Fifteen digits stay below 10^15, which a double holds exactly with room to spare.
+  if (digits > 15) return numbers_detail::ScanLongPlainReal(text, pos, scanned);
+  if (digits == 0) return false;
   if (at < end && (*at == 'e' || *at == 'E')) return false;
   const double magnitude =
       static_cast<double>(mantissa) / numbers_detail::kExactPowersOfTen[fraction];

@@ -127,6 +127,67 @@ TEST(ScanReal, PlainNumbersGiveTheBitsOfTheExactConversion) {
   }
 }
 
+// The number at `pos` of `text` as the exact conversion reads it, and whether it has a digit
+// and at most 15 significant ones (the numbers the short way takes).
+struct ExactNumber {
+  double value = 0;
+  std::size_t used = 0;
+  bool plain = false;
+};
+ExactNumber ExactNumberAt(std::string_view text, std::size_t pos) {
+  ExactNumber exact;
+  std::size_t at = pos + (pos < text.size() && (text[pos] == '-' || text[pos] == '+'));
+  const std::string_view number = text.substr(at);
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(),
+                                         exact.value, std::chars_format::fixed);
+  if (ec != std::errc()) return exact;
+  if (text[pos] == '-') exact.value = -exact.value;
+  exact.used = at + static_cast<std::size_t>(end - number.data());
+  std::size_t significant = 0;
+  for (; at < exact.used; ++at) {
+    if (text[at] >= '1' || (text[at] == '0' && significant > 0)) ++significant;
+  }
+  exact.plain = significant <= 15;
+  return exact;
+}
+
+// The short way loads eight bytes at a time: the bytes around a text, before it or beyond its
+// end, never become part of a number, wherever the number starts and ends, in a text of eight
+// bytes or more or a shorter one.
+TEST(ScanPlainReal, ReadsOnlyTheDigitsOfItsText) {
+  const std::string bytes = "-98765432109876543210.1234567890123456789+0.5";
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    for (std::size_t size = pos; size <= bytes.size(); ++size) {
+      const std::string_view text(bytes.data(), size);
+      const ExactNumber exact = ExactNumberAt(text, pos);
+      ScannedReal scanned{-1, 7};
+      const bool plain = ScanPlainReal(text, pos, scanned);
+      ASSERT_EQ(plain, exact.plain && exact.used > 0) << text << " from " << pos;
+      if (!plain) {
+        EXPECT_EQ(scanned.used, 7u);
+        continue;
+      }
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value), std::bit_cast<std::uint64_t>(exact.value))
+          << text << " from " << pos;
+      ASSERT_EQ(scanned.used, exact.used) << text << " from " << pos;
+    }
+  }
+  // Every byte after a number ends it unless it is a digit, in a short text and a long one.
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const std::string prefix : {"X", "G01 X12 Y"}) {
+      const std::string text = prefix + "1.25" + static_cast<char>(byte) + "7";
+      ScannedReal scanned;
+      const bool isDigit = byte >= '0' && byte <= '9';
+      ASSERT_EQ(ScanPlainReal(text, prefix.size(), scanned), byte != 'e' && byte != 'E') << byte;
+      if (byte == 'e' || byte == 'E') continue;
+      EXPECT_EQ(scanned.used, prefix.size() + (isDigit ? 6 : 4)) << byte;
+      if (!isDigit) {
+        EXPECT_EQ(scanned.value, 1.25) << byte;
+      }
+    }
+  }
+}
+
 TEST(ScanReal, ReadsAPrefixTheWayCDoes) {
   EXPECT_EQ(ScanReal("  -1.5e2abc").value, -150);
   EXPECT_EQ(ScanReal("  -1.5e2abc").used, 8u);
