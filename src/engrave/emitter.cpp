@@ -30,24 +30,22 @@ class ShownPosition {
   explicit ShownPosition(double value) : m_value(value) {
     const std::optional<std::uint32_t> units = RoundedUnits<4>(value);
     if (!units) return;
-    m_units = *units;
-    m_negative = std::signbit(value);
-    m_byNumber = true;
+    m_shown = std::signbit(value) ? -static_cast<std::int64_t>(*units) : *units;
   }
   bool SameAs(const ShownPosition& other) const {
-    if (m_byNumber && other.m_byNumber) {
-      return m_units == other.m_units && (m_units == 0 || m_negative == other.m_negative);
-    }
+    if (ByNumber() && other.ByNumber()) return m_shown == other.m_shown;
     return Compared(m_value) == Compared(other.m_value);
   }
   double Value() const { return m_value; }
-  bool ByNumber() const { return m_byNumber; }
+  bool ByNumber() const { return m_shown != kByText; }
 
   /// Writes the value from its units, as WriteShortFixed4 writes it; only when ByNumber().
   char* Put(char* out) const {
-    if (m_negative) *out++ = '-';
-    std::uint32_t whole = m_units / 10000;
-    const std::uint32_t fraction = m_units % 10000;
+    // The sign is the value's own: a tiny negative value shows as "-0.0000".
+    if (std::signbit(m_value)) *out++ = '-';
+    const auto units = static_cast<std::uint32_t>(m_shown < 0 ? -m_shown : m_shown);
+    std::uint32_t whole = units / 10000;
+    const std::uint32_t fraction = units % 10000;
     // Positions on a part are mostly below 1000.
     if (whole < 10) {
       *out++ = static_cast<char>('0' + whole);
@@ -86,10 +84,15 @@ class ShownPosition {
     return out + 2;
   }
 
+  // Marks a value too large to be compared by its units.
+  static constexpr std::int64_t kByText = INT64_MIN;
+
+  // Two words and no padding: the writer copies a position per move, and a copy of a record
+  // with padding is made of overlapping pieces that stall the loads right after it.
   double m_value = 0;
-  std::uint32_t m_units = 0;  // ten-thousandths, rounded as the text rounds them
-  bool m_negative = false;
-  bool m_byNumber = false;
+  // Ten-thousandths, rounded as the text rounds them, with the sign of the text; 0 for "0.0000"
+  // and "-0.0000" alike, which the machine reads as the same position.
+  std::int64_t m_shown = kByText;
 };
 
 // One line of the program, gathered in a small array and added to the program in one piece:
