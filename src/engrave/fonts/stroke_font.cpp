@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engrave/fonts/font_file.h"
 #include "settings/error.h"
 #include "settings/numbers.h"
 
@@ -73,6 +74,21 @@ void GlyphTableBuilder::Add(const GlyphMove& move) {
   ++m_font.m_glyphs[m_open].moveCount;
 }
 
+void GlyphTableBuilder::AddRun(std::span<const GlyphMove> moves) {
+  m_font.m_moves.insert(m_font.m_moves.end(), moves.begin(), moves.end());
+  m_font.m_glyphs[m_open].moveCount += static_cast<std::int32_t>(moves.size());
+}
+
+std::vector<unsigned char> GlyphTableBuilder::RecordedCodes(const StrokeFont& font) {
+  std::vector<unsigned char> codes(font.m_glyphs.size());
+  for (int code = 0; code < kGlyphCount; ++code) {
+    if (const std::size_t slot = font.m_slots[code]; slot != 0) {
+      codes[slot - 1] = static_cast<unsigned char>(code);
+    }
+  }
+  return codes;
+}
+
 int GlyphTableBuilder::OpenMoveCount() const { return m_font.m_glyphs[m_open].moveCount; }
 
 void GlyphTableBuilder::SetExtents(const GlyphExtents& extents) {
@@ -102,6 +118,10 @@ void GlyphTableBuilder::DropReplacedMoves() {
   }
   m_font.m_moves = std::move(kept);
   m_replacedMoves = 0;
+}
+
+std::string FontLoadFailure(const std::string& name, const std::string& reason) {
+  return std::string(kFontLoadFailure) + " '" + name + "': " + reason;
 }
 
 std::string FontReportLine(unsigned char code, int moveCount, const GlyphExtents& extents) {

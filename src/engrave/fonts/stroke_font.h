@@ -112,8 +112,13 @@ class GlyphTableBuilder {
   void SetExtents(const GlyphExtents& extents);
   /// Completes the table; `letterGap` is the gap after every character, in glyph units.
   void Finish(double letterGap);
+  /// Appends moves to the open glyph in one piece.
+  void AddRun(std::span<const GlyphMove> moves);
   /// Every move count 0: the state that a font which does not load leaves.
   static void Empty(StrokeFont& font);
+  /// The codes that have a record in `font`, in the order their records were made: for a table
+  /// filled once, the order in which its reader first opened them.
+  static std::vector<unsigned char> RecordedCodes(const StrokeFont& font);
   /// Every glyph of the table at the .fnt limit; beyond it, replaced moves are dropped.
   static constexpr std::size_t kLiveMovesAtMost = std::size_t{kGlyphCount} * kMaxMoves;
 
