@@ -33,8 +33,8 @@ class ShownPosition {
     m_shown = std::signbit(value) ? -static_cast<std::int64_t>(*units) : *units;
   }
   bool SameAs(const ShownPosition& other) const {
-    if (ByNumber() && other.ByNumber()) return m_shown == other.m_shown;
-    return Compared(m_value) == Compared(other.m_value);
+    if (ByNumber() && other.ByNumber()) [[likely]] return m_shown == other.m_shown;
+    return SameText(m_value, other.m_value);
   }
   double Value() const { return m_value; }
   bool ByNumber() const { return m_shown != kByText; }
@@ -69,6 +69,9 @@ class ShownPosition {
   }
 
  private:
+  // Kept out of line, so that the comparison by units of every move stays a few instructions.
+  [[gnu::noinline]] static bool SameText(double a, double b) { return Compared(a) == Compared(b); }
+
   static std::string Compared(double value) {
     std::string text = FormatFixed(value, 4);
     if (text == "-0.0000") text.erase(0, 1);
@@ -144,10 +147,13 @@ class ProgramLine {
     AppendInteger(digits, code);
     Put(digits);
   }
-  void EndInto(std::string& out, LineEnd lineEnd) {
+  /// Ends the line and appends it to `out`; returns its text, valid while the line lives.
+  std::string_view EndInto(std::string& out, LineEnd lineEnd) {
     if (lineEnd == LineEnd::CrLf) *m_end++ = '\r';
     *m_end++ = '\n';
-    out.append(m_text, static_cast<std::size_t>(m_end - m_text));
+    const std::string_view text(m_text, static_cast<std::size_t>(m_end - m_text));
+    out += text;
+    return text;
   }
   /// Ends the line with `tail` (words of any length) before its line end.
   void EndInto(std::string& out, LineEnd lineEnd, std::string_view tail) {
@@ -212,6 +218,46 @@ class FeedTexts {
   int m_next = 0;
 };
 
+// The lines of the last two moves of the plunge axis alone: a job plunges to one level and
+// lifts to another, each at one feed, thousands of times. Arrays, so that a move writer stays
+// cheap to copy.
+class LevelLines {
+ public:
+  std::string_view Find(double level, int g, double feed) const {
+    for (const Slot& slot : m_slots) {
+      if (slot.length != 0 && slot.g == g && SameBits(slot.level, level) &&
+          SameBits(slot.feed, feed)) {
+        return {slot.text, slot.length};
+      }
+    }
+    return {};
+  }
+  void Keep(double level, int g, double feed, std::string_view text) {
+    Slot& slot = m_slots[m_next];
+    if (text.size() > sizeof slot.text) return;
+    m_next = 1 - m_next;
+    slot.level = level;
+    slot.feed = feed;
+    slot.g = g;
+    std::memcpy(slot.text, text.data(), text.size());
+    slot.length = static_cast<std::uint8_t>(text.size());
+  }
+
+ private:
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+  struct Slot {
+    double level = 0;
+    double feed = 0;
+    int g = 0;
+    std::uint8_t length = 0;  // 0: nothing kept
+    char text[40];            // "G01 Z-0.0010 F25.00" and its line end; longer lines are not kept
+  };
+  Slot m_slots[2];
+  int m_next = 0;
+};
+
 // Degrees above one turn come back into it by whole turns, to a value in (0, 360]; at or below
 // 360 (negative values included) they stay as they are. fmod is exact, and so is each
 // subtraction of 360 from a value of this size, so this is the value that taking off one turn
@@ -235,6 +281,7 @@ class MoveWriter {
         m_xScale(job.textHeight * job.widthRatio), m_yScale(job.textHeight),
         m_circumference(2 * job.penDown * kPi), m_plane(start), m_origin(start),
         m_origin0(start), m_shown{ShownPosition(start.x), ShownPosition(start.y)},
+        m_plainPlane(WritesPlainPlaneMoves(job, m_rotary1, m_rotary2)),
         m_plungeLevel(job.penUp),
         m_degreesAxis(job.g16AxisMarker) {}
 
@@ -369,11 +416,15 @@ class MoveWriter {
     } else {
       m_feed = m_job->plungeFeed;
     }
-    ProgramLine line;
-    line.G(g);
-    line.Word(m_job->plungeAxis, level);
-    if (g != 0) line.Feed(FeedText());
-    line.EndInto(Out(), m_lineEnd);
+    if (const std::string_view kept = m_levelLines.Find(level, g, m_feed); !kept.empty()) {
+      Out() += kept;
+    } else {
+      ProgramLine line;
+      line.G(g);
+      line.Word(m_job->plungeAxis, level);
+      if (g != 0) line.Feed(FeedText());
+      m_levelLines.Keep(level, g, m_feed, line.EndInto(Out(), m_lineEnd));
+    }
     m_plungeLevel = level;
     Remember(m_feed);
   }
@@ -392,6 +443,10 @@ class MoveWriter {
   // A move in the plane; with `level`, a ramp that moves the plunge axis too; `tail` ends its
   // line, which is then written even when nothing moves.
   void PlaneTo(double p1, double p2, int moveG, const double* level, std::string_view tail = {}) {
+    if (m_plainPlane && level == nullptr && tail.empty()) {
+      PlainPlaneTo(p1, p2, moveG);
+      return;
+    }
     const double d1 = m_plane.x - p1;
     const double d2 = m_plane.y - p2;
     const ShownPosition shown1(p1);
@@ -464,6 +519,35 @@ class MoveWriter {
     line.EndInto(Out(), m_lineEnd, tail);
     Remember(m_feed);
     m_lastDirection = m_direction;
+  }
+
+  // Whether a move in the plane is written as PlainPlaneTo writes it: the positions as they
+  // are, the engrave feed per minute. The words of most programs' moves, and their fast path.
+  static bool WritesPlainPlaneMoves(const PreparedJob& job, bool rotary1, bool rotary2) {
+    const LatheMillMode& mode = *job.mode;
+    return job.feedRate == FeedRate::PerMinute && !mode.cylinderTurns &&
+           !(mode.rotaryInDegrees && (rotary1 || rotary2)) && mode.planeRapidFeed == 0 &&
+           !mode.directionCodes;
+  }
+
+  // PlaneTo with neither a ramp nor a tail, for a job whose moves WritesPlainPlaneMoves.
+  void PlainPlaneTo(double p1, double p2, int g) {
+    const ShownPosition shown1(p1);
+    const ShownPosition shown2(p2);
+    const bool changes1 = !shown1.SameAs(m_shown[0]);
+    const bool changes2 = !shown2.SameAs(m_shown[1]);
+    m_shown[0] = shown1;
+    m_shown[1] = shown2;
+    m_plane = {p1, p2};
+    if (!changes1 && !changes2) return;
+    if (g != 0) m_feed = m_job->engraveFeed;
+    ProgramLine line;
+    line.G(g);
+    if (changes1) line.Word(m_job->axis1, shown1);
+    if (changes2) line.Word(m_job->axis2, shown2);
+    if (g != 0 && (!m_hasRememberedFeed || m_feed != m_rememberedFeed)) line.Feed(FeedText());
+    line.EndInto(Out(), m_lineEnd);
+    Remember(m_feed);
   }
 
   // The feed as written, with two decimals. A job alternates between few feeds (plunge and
@@ -602,6 +686,8 @@ class MoveWriter {
   bool m_openingPending = false;
   ShownPosition m_shown[2];  // per axis: the plane position as the program shows it
   FeedTexts m_feedTexts;
+  LevelLines m_levelLines;
+  bool m_plainPlane;  // WritesPlainPlaneMoves (looked up once)
   double m_plungeLevel;
   double m_feed = 0;
   bool m_hasRememberedFeed = false;  // before the first move no feed equals the remembered one
