@@ -5,10 +5,12 @@ namespace stylor {
 bool LoadShippedFont(std::string_view bytes, StrokeFont& font, FontReport& report) {
   const ShippedFontTable& shipped = kShippedFont;
   if (bytes != shipped.bytes) return false;
-  GlyphTableBuilder table(font, shipped.moves.size());
+  GlyphTableBuilder table(font, 0);
+  // The moves stay in the program's data: no copy, and no fresh memory to fault in.
+  table.UseBuiltMoves(shipped.moves);
   for (const ShippedGlyph& glyph : shipped.glyphs) {
     table.Open(glyph.code);
-    table.AddRun(shipped.moves.subspan(glyph.firstMove, glyph.moveCount));
+    table.PlaceBuilt(glyph.firstMove, glyph.moveCount);
     table.SetExtents(glyph.extents);
   }
   table.Finish(kFntLetterGap);

@@ -1,6 +1,7 @@
 #include "engrave/fonts/stroke_font.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,7 @@ void StrokeFont::Empty() {
     glyph.firstMove = 0;
   }
   m_moves.clear();
+  m_builtMoves = {};
   m_named.fill(0);
   m_letterGap = kFntLetterGap;
 }
@@ -74,9 +76,16 @@ void GlyphTableBuilder::Add(const GlyphMove& move) {
   ++m_font.m_glyphs[m_open].moveCount;
 }
 
-void GlyphTableBuilder::AddRun(std::span<const GlyphMove> moves) {
-  m_font.m_moves.insert(m_font.m_moves.end(), moves.begin(), moves.end());
-  m_font.m_glyphs[m_open].moveCount += static_cast<std::int32_t>(moves.size());
+void GlyphTableBuilder::UseBuiltMoves(std::span<const GlyphMove> moves) {
+  assert(m_font.m_moves.empty());
+  m_font.m_builtMoves = moves;
+}
+
+void GlyphTableBuilder::PlaceBuilt(std::uint32_t first, std::uint32_t count) {
+  assert(std::size_t{first} + count <= m_font.m_builtMoves.size());
+  Glyph& glyph = m_font.m_glyphs[m_open];
+  glyph.firstMove = first;
+  glyph.moveCount = static_cast<std::int32_t>(count);
 }
 
 std::vector<unsigned char> GlyphTableBuilder::RecordedCodes(const StrokeFont& font) {
