@@ -27,7 +27,9 @@ constexpr double kMaxMachineValue = 1e9;
 class ShownPosition {
  public:
   ShownPosition() = default;
-  explicit ShownPosition(double value) : m_value(value) {
+  // Always inline: a position made out of line lands in memory as two words, and copying it
+  // then reads them back as one, which stalls until the stores are done.
+  [[gnu::always_inline]] explicit ShownPosition(double value) : m_value(value) {
     const std::optional<std::uint32_t> units = RoundedUnits<4>(value);
     if (!units) return;
     m_shown = std::signbit(value) ? -static_cast<std::int64_t>(*units) : *units;
@@ -98,11 +100,48 @@ class ShownPosition {
   std::int64_t m_shown = kByText;
 };
 
-// One line of the program, gathered in a small array and added to the program in one piece:
-// a move is a dozen short pieces, and adding each to the string on its own costs more than
-// making them.
+// Program lines gathered in an array before they join the program text in pieces of a few
+// kilobytes. A line is written where it stands in the array: copying each line as it is made
+// would read back its bytes while their small stores are still on their way to the cache, a
+// stall that cost more than making the line.
+class LineBatch {
+ public:
+  /// Room every line has: a G word of an int, three words of a number below 1e9 with four
+  /// decimals, a feed, a direction code and the line end.
+  static constexpr std::size_t kLineRoom = 128;
+
+  explicit LineBatch(std::string& out) : m_out(&out) {}
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+  /// Where the next line goes, with kLineRoom characters of room.
+  char* Room() {
+    if (static_cast<std::size_t>(m_text + sizeof m_text - m_end) < kLineRoom) Flush();
+    return m_end;
+  }
+  /// The text from Room() up to `end` is finished.
+  void Took(char* end) { m_end = end; }
+  /// The program text, with every line gathered so far in it.
+  std::string& Out() {
+    Flush();
+    return *m_out;
+  }
+  void Flush() {
+    m_out->append(m_text, static_cast<std::size_t>(m_end - m_text));
+    m_end = m_text;
+  }
+
+ private:
+  std::string* m_out;
+  char m_text[4096];
+  char* m_end = m_text;
+};
+
+// One line of the program, written where it stands in a LineBatch: a move is a dozen short
+// pieces, and adding each to a string on its own costs more than making them.
 class ProgramLine {
  public:
+  explicit ProgramLine(LineBatch& lines) : m_lines(lines), m_start(lines.Room()), m_end(m_start) {}
   void G(int g) {
     // The font's moves are G00 and G01 but for damaged files.
     if (g == 0 || g == 1) {
@@ -127,7 +166,7 @@ class ProgramLine {
     Number(value, 4);
   }
   /// " X1.2345": a plane position, written from the units it was compared by.
-  void Word(char letter, const ShownPosition& shown) {
+  void Word(char letter, ShownPosition shown) {
     if (!shown.ByNumber()) {
       Word(letter, shown.Value());
       return;
@@ -147,21 +186,22 @@ class ProgramLine {
     AppendInteger(digits, code);
     Put(digits);
   }
-  /// Ends the line and appends it to `out`; returns its text, valid while the line lives.
-  std::string_view EndInto(std::string& out, LineEnd lineEnd) {
+  /// Ends the line and hands it to the batch; returns its text, valid until the batch's next
+  /// Room().
+  std::string_view End(LineEnd lineEnd) {
     if (lineEnd == LineEnd::CrLf) *m_end++ = '\r';
     *m_end++ = '\n';
-    const std::string_view text(m_text, static_cast<std::size_t>(m_end - m_text));
-    out += text;
-    return text;
+    m_lines.Took(m_end);
+    return {m_start, static_cast<std::size_t>(m_end - m_start)};
   }
   /// Ends the line with `tail` (words of any length) before its line end.
-  void EndInto(std::string& out, LineEnd lineEnd, std::string_view tail) {
+  void End(LineEnd lineEnd, std::string_view tail) {
     if (tail.empty()) {
-      EndInto(out, lineEnd);
+      End(lineEnd);
       return;
     }
-    out.append(m_text, static_cast<std::size_t>(m_end - m_text));
+    m_lines.Took(m_end);
+    std::string& out = m_lines.Out();
     out += tail;
     out += LineEndText(lineEnd);
   }
@@ -182,10 +222,9 @@ class ProgramLine {
     m_end += text.size();
   }
 
-  // The longest line: a G word of an int, three words of a number below 1e9 with four decimals,
-  // a feed, a direction code and the line end.
-  char m_text[128];
-  char* m_end = m_text;
+  LineBatch& m_lines;
+  char* m_start;
+  char* m_end;
 };
 
 // The texts of the last two feeds written, in arrays, so that a move writer stays cheap to copy.
@@ -223,14 +262,19 @@ class FeedTexts {
 // cheap to copy.
 class LevelLines {
  public:
-  std::string_view Find(double level, int g, double feed) const {
+  /// Writes the kept line of the move to `lines`; false when none is kept.
+  bool Write(double level, int g, double feed, LineBatch& lines) const {
     for (const Slot& slot : m_slots) {
       if (slot.length != 0 && slot.g == g && SameBits(slot.level, level) &&
           SameBits(slot.feed, feed)) {
-        return {slot.text, slot.length};
+        // The whole array: a copy of a fixed size needs no call.
+        char* at = lines.Room();
+        std::memcpy(at, slot.text, sizeof slot.text);
+        lines.Took(at + slot.length);
+        return true;
       }
     }
-    return {};
+    return false;
   }
   void Keep(double level, int g, double feed, std::string_view text) {
     Slot& slot = m_slots[m_next];
@@ -252,7 +296,7 @@ class LevelLines {
     double feed = 0;
     int g = 0;
     std::uint8_t length = 0;  // 0: nothing kept
-    char text[40];            // "G01 Z-0.0010 F25.00" and its line end; longer lines are not kept
+    char text[40] = {};       // "G01 Z-0.0010 F25.00" and its line end; longer lines are not kept
   };
   Slot m_slots[2];
   int m_next = 0;
@@ -274,9 +318,9 @@ double ReduceDegrees(double degrees) {
 // after a character can carry on from there later (see SerialEngraver).
 class MoveWriter {
  public:
-  MoveWriter(std::string& out, const PreparedJob& job, Point2 start, double angleRad,
+  MoveWriter(LineBatch& lines, const PreparedJob& job, Point2 start, double angleRad,
              LineEnd lineEnd = LineEnd::Lf)
-      : m_out(&out), m_job(&job), m_lineEnd(lineEnd), m_rotary1(IsRotaryLetter(job.axis1)),
+      : m_lines(&lines), m_job(&job), m_lineEnd(lineEnd), m_rotary1(IsRotaryLetter(job.axis1)),
         m_rotary2(IsRotaryLetter(job.axis2)), m_cos(std::cos(angleRad)), m_sin(std::sin(angleRad)),
         m_xScale(job.textHeight * job.widthRatio), m_yScale(job.textHeight),
         m_circumference(2 * job.penDown * kPi), m_plane(start), m_origin(start),
@@ -285,9 +329,10 @@ class MoveWriter {
         m_plungeLevel(job.penUp),
         m_degreesAxis(job.g16AxisMarker) {}
 
-  /// Carries on into another text (the state stays as it was).
-  void SetOut(std::string& out) { m_out = &out; }
-  std::string& Out() { return *m_out; }
+  /// Carries on into other lines (the state stays as it was).
+  void SetLines(LineBatch& lines) { m_lines = &lines; }
+  /// The program text, with every line written so far in it.
+  std::string& Out() { return m_lines->Out(); }
 
   /// The rapid to the start at the pen up level. Under a travel order it waits for the first
   /// path, so that the tool goes straight to where the order begins.
@@ -310,14 +355,19 @@ class MoveWriter {
     if (m_openingPending) OpenAt(m_origin0);
   }
 
-  /// Ends the text: the opening rapid if no path took it, and the air assist off.
+  /// Ends the text: the opening rapid if no path took it, and the air assist off; every line is
+  /// then in the program text.
   void Close() {
     FlushOpening();
     if (m_job->cutting.laserMode != 0 && !AirAssistOn(m_job->cutting.airAssist).empty()) {
       Out() += "M09";
       Out() += LineEndText(m_lineEnd);
     }
+    m_lines->Flush();
   }
+
+  /// Puts every line written so far into the program text.
+  void Flush() { m_lines->Flush(); }
 
  private:
   void OpenAt(Point2 at) {
@@ -329,12 +379,12 @@ class MoveWriter {
   }
 
   void WriteOpening() {
-    ProgramLine line;
+    ProgramLine line(*m_lines);
     line.G(0);
     line.Word(m_job->axis1, OpeningValue(m_job->axis1, m_plane.x));
     line.Word(m_job->axis2, OpeningValue(m_job->axis2, m_plane.y));
     if (m_job->cutting.laserMode == 0) line.Word(m_job->plungeAxis, m_job->penUp);
-    line.EndInto(Out(), m_lineEnd);
+    line.End(m_lineEnd);
     if (m_job->cutting.laserMode != 0) {
       const std::string_view air = AirAssistOn(m_job->cutting.airAssist);
       if (!air.empty()) {
@@ -416,14 +466,12 @@ class MoveWriter {
     } else {
       m_feed = m_job->plungeFeed;
     }
-    if (const std::string_view kept = m_levelLines.Find(level, g, m_feed); !kept.empty()) {
-      Out() += kept;
-    } else {
-      ProgramLine line;
+    if (!m_levelLines.Write(level, g, m_feed, *m_lines)) {
+      ProgramLine line(*m_lines);
       line.G(g);
       line.Word(m_job->plungeAxis, level);
       if (g != 0) line.Feed(FeedText());
-      m_levelLines.Keep(level, g, m_feed, line.EndInto(Out(), m_lineEnd));
+      m_levelLines.Keep(level, g, m_feed, line.End(m_lineEnd));
     }
     m_plungeLevel = level;
     Remember(m_feed);
@@ -437,7 +485,8 @@ class MoveWriter {
 
   void PlaneMove(const GlyphMove& move) {
     const Point2 p = GlyphPoint(move);
-    PlaneTo(p.x, p.y, move.g, nullptr);
+    if (m_plainPlane) PlainPlaneTo(p.x, p.y, move.g);
+    else PlaneTo(p.x, p.y, move.g, nullptr);
   }
 
   // A move in the plane; with `level`, a ramp that moves the plunge axis too; `tail` ends its
@@ -492,7 +541,7 @@ class MoveWriter {
       if (m_rotary2 && changes2) m_direction = DirectionCode(p2, before.y);
     }
 
-    ProgramLine line;
+    ProgramLine line(*m_lines);
     line.G(g);
     // A value written as compared comes from its units; one the machine's mode changed (turns
     // taken off, degrees) is written anew.
@@ -516,7 +565,7 @@ class MoveWriter {
       line.Feed(FeedText());
     }
     if (m_job->mode->directionCodes && m_direction != m_lastDirection) line.M(m_direction);
-    line.EndInto(Out(), m_lineEnd, tail);
+    line.End(m_lineEnd, tail);
     Remember(m_feed);
     m_lastDirection = m_direction;
   }
@@ -541,12 +590,12 @@ class MoveWriter {
     m_plane = {p1, p2};
     if (!changes1 && !changes2) return;
     if (g != 0) m_feed = m_job->engraveFeed;
-    ProgramLine line;
+    ProgramLine line(*m_lines);
     line.G(g);
     if (changes1) line.Word(m_job->axis1, shown1);
     if (changes2) line.Word(m_job->axis2, shown2);
     if (g != 0 && (!m_hasRememberedFeed || m_feed != m_rememberedFeed)) line.Feed(FeedText());
-    line.EndInto(Out(), m_lineEnd);
+    line.End(m_lineEnd);
     Remember(m_feed);
   }
 
@@ -670,7 +719,7 @@ class MoveWriter {
     CutPaths(paths, m_job->cutting, m_job->penUp, m_job->penDown, target);
   }
 
-  std::string* m_out;
+  LineBatch* m_lines;
   const PreparedJob* m_job;
   LineEnd m_lineEnd;
   bool m_rotary1;  // the axes are rotary ones (looked up once: every move asks)
@@ -734,7 +783,8 @@ void AppendEngraveMoves(std::string& out, const PreparedJob& job, Point2 start, 
   CheckEmitterValues(job);
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, job, start, angleRad, lineEnd);
+    LineBatch lines(out);
+    MoveWriter writer(lines, job, start, angleRad, lineEnd);
     writer.OpeningMove();
     if (orderFrom) writer.OrderFrom(*orderFrom);
     for (char c : text) WriteCharacter(writer, c, font);
@@ -757,7 +807,8 @@ void AppendEngraveGroup(std::string& out, const PreparedJob& job,
   CheckEmitterValues(job);
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, job, texts.front().start, texts.front().angleRad);
+    LineBatch lines(out);
+    MoveWriter writer(lines, job, texts.front().start, texts.front().angleRad);
     writer.OpeningMove();
     for (const TextPlacement& placed : texts) {
       writer.Place(placed.start, placed.angleRad);
@@ -796,12 +847,14 @@ const std::string& SerialEngraver::Engrave(Point2 start, double angleRad, std::s
     while (kept < text.size() && kept < m_text.size() && text[kept] == m_text[kept]) ++kept;
   }
   try {
+    LineBatch lines(m_moves);
     if (!samePlace) {
       m_moves.clear();
       m_states.clear();
       m_ends.clear();
-      MoveWriter writer(m_moves, m_job, start, angleRad, m_lineEnd);
+      MoveWriter writer(lines, m_job, start, angleRad, m_lineEnd);
       writer.OpeningMove();
+      writer.Flush();
       m_states.push_back(writer);
       m_ends.push_back(m_moves.size());
       m_start = start;
@@ -810,10 +863,12 @@ const std::string& SerialEngraver::Engrave(Point2 start, double angleRad, std::s
     m_moves.resize(m_ends[kept]);
     m_ends.resize(kept + 1);
     m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(kept) + 1, m_states.end());
+    // A kept writer wrote into the lines of an earlier call; it carries on into these.
     MoveWriter writer = m_states[kept];
-    writer.SetOut(m_moves);
+    writer.SetLines(lines);
     for (std::size_t k = kept; k < text.size(); ++k) {
       WriteCharacter(writer, text[k], m_font);
+      writer.Flush();
       m_states.push_back(writer);
       m_ends.push_back(m_moves.size());
     }
@@ -860,7 +915,8 @@ void AppendCutMoves(std::string& out, const PreparedJob& job,
   lift.zDirection = 1;
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, unscaled, first, 0);
+    LineBatch lines(out);
+    MoveWriter writer(lines, unscaled, first, 0);
     writer.OpeningMove();
     std::vector<GlyphMove> moves;
     for (const std::vector<Point2>& stroke : strokes) {
@@ -877,9 +933,10 @@ void AppendCutMoves(std::string& out, const PreparedJob& job,
       if (plainDots) writer.PlainMoves(down);
       else writer.Glyph(down, 0, 0);
       if (dwellSeconds > 0) {
-        out += "G04 P";
-        AppendMachineNumber(out, dwellSeconds, 2);
-        out += '\n';
+        std::string& text = writer.Out();
+        text += "G04 P";
+        AppendMachineNumber(text, dwellSeconds, 2);
+        text += '\n';
       }
       if (plainDots) writer.PlainMoves(std::span<const GlyphMove>(&lift, 1));
       else writer.Glyph(std::span<const GlyphMove>(&lift, 1), 0, 0);
