@@ -164,7 +164,11 @@ void FillLines(const BatchJob& job, const Lines& lines, std::size_t row, std::st
                bool gcode, Lines& out) {
   out.clear();
   for (const std::string& line : lines) {
-    const std::string filled = Fill(job, line, row, field, gcode);
+    std::string filled = Fill(job, line, row, field, gcode);
+    if (filled.find('\n') == std::string::npos) {
+      out.push_back(std::move(filled));
+      continue;
+    }
     std::size_t start = 0;
     while (true) {
       const std::size_t lf = filled.find('\n', start);
