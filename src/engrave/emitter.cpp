@@ -27,27 +27,27 @@ constexpr double kMaxMachineValue = 1e9;
 class ShownPosition {
  public:
   ShownPosition() = default;
-  explicit ShownPosition(double value) : m_value(value) {
+  // Always inline: a position made out of line lands in memory as two words, and copying it
+  // then reads them back as one, which stalls until the stores are done.
+  [[gnu::always_inline]] explicit ShownPosition(double value) : m_value(value) {
     const std::optional<std::uint32_t> units = RoundedUnits<4>(value);
     if (!units) return;
-    m_units = *units;
-    m_negative = std::signbit(value);
-    m_byNumber = true;
+    m_shown = std::signbit(value) ? -static_cast<std::int64_t>(*units) : *units;
   }
   bool SameAs(const ShownPosition& other) const {
-    if (m_byNumber && other.m_byNumber) {
-      return m_units == other.m_units && (m_units == 0 || m_negative == other.m_negative);
-    }
-    return Compared(m_value) == Compared(other.m_value);
+    if (ByNumber() && other.ByNumber()) [[likely]] return m_shown == other.m_shown;
+    return SameText(m_value, other.m_value);
   }
   double Value() const { return m_value; }
-  bool ByNumber() const { return m_byNumber; }
+  bool ByNumber() const { return m_shown != kByText; }
 
   /// Writes the value from its units, as WriteShortFixed4 writes it; only when ByNumber().
   char* Put(char* out) const {
-    if (m_negative) *out++ = '-';
-    std::uint32_t whole = m_units / 10000;
-    const std::uint32_t fraction = m_units % 10000;
+    // The sign is the value's own: a tiny negative value shows as "-0.0000".
+    if (std::signbit(m_value)) *out++ = '-';
+    const auto units = static_cast<std::uint32_t>(m_shown < 0 ? -m_shown : m_shown);
+    std::uint32_t whole = units / 10000;
+    const std::uint32_t fraction = units % 10000;
     // Positions on a part are mostly below 1000.
     if (whole < 10) {
       *out++ = static_cast<char>('0' + whole);
@@ -71,6 +71,9 @@ class ShownPosition {
   }
 
  private:
+  // Kept out of line, so that the comparison by units of every move stays a few instructions.
+  [[gnu::noinline]] static bool SameText(double a, double b) { return Compared(a) == Compared(b); }
+
   static std::string Compared(double value) {
     std::string text = FormatFixed(value, 4);
     if (text == "-0.0000") text.erase(0, 1);
@@ -86,17 +89,59 @@ class ShownPosition {
     return out + 2;
   }
 
+  // Marks a value too large to be compared by its units.
+  static constexpr std::int64_t kByText = INT64_MIN;
+
+  // Two words and no padding: the writer copies a position per move, and a copy of a record
+  // with padding is made of overlapping pieces that stall the loads right after it.
   double m_value = 0;
-  std::uint32_t m_units = 0;  // ten-thousandths, rounded as the text rounds them
-  bool m_negative = false;
-  bool m_byNumber = false;
+  // Ten-thousandths, rounded as the text rounds them, with the sign of the text; 0 for "0.0000"
+  // and "-0.0000" alike, which the machine reads as the same position.
+  std::int64_t m_shown = kByText;
 };
 
-// One line of the program, gathered in a small array and added to the program in one piece:
-// a move is a dozen short pieces, and adding each to the string on its own costs more than
-// making them.
+// Program lines gathered in an array before they join the program text in pieces of a few
+// kilobytes. A line is written where it stands in the array: copying each line as it is made
+// would read back its bytes while their small stores are still on their way to the cache, a
+// stall that cost more than making the line.
+class LineBatch {
+ public:
+  /// Room every line has: a G word of an int, three words of a number below 1e9 with four
+  /// decimals, a feed, a direction code and the line end.
+  static constexpr std::size_t kLineRoom = 128;
+
+  explicit LineBatch(std::string& out) : m_out(&out) {}
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+  /// Where the next line goes, with kLineRoom characters of room.
+  char* Room() {
+    if (static_cast<std::size_t>(m_text + sizeof m_text - m_end) < kLineRoom) Flush();
+    return m_end;
+  }
+  /// The text from Room() up to `end` is finished.
+  void Took(char* end) { m_end = end; }
+  /// The program text, with every line gathered so far in it.
+  std::string& Out() {
+    Flush();
+    return *m_out;
+  }
+  void Flush() {
+    m_out->append(m_text, static_cast<std::size_t>(m_end - m_text));
+    m_end = m_text;
+  }
+
+ private:
+  std::string* m_out;
+  char m_text[4096];
+  char* m_end = m_text;
+};
+
+// One line of the program, written where it stands in a LineBatch: a move is a dozen short
+// pieces, and adding each to a string on its own costs more than making them.
 class ProgramLine {
  public:
+  explicit ProgramLine(LineBatch& lines) : m_lines(lines), m_start(lines.Room()), m_end(m_start) {}
   void G(int g) {
     // The font's moves are G00 and G01 but for damaged files.
     if (g == 0 || g == 1) {
@@ -121,7 +166,7 @@ class ProgramLine {
     Number(value, 4);
   }
   /// " X1.2345": a plane position, written from the units it was compared by.
-  void Word(char letter, const ShownPosition& shown) {
+  void Word(char letter, ShownPosition shown) {
     if (!shown.ByNumber()) {
       Word(letter, shown.Value());
       return;
@@ -141,18 +186,22 @@ class ProgramLine {
     AppendInteger(digits, code);
     Put(digits);
   }
-  void EndInto(std::string& out, LineEnd lineEnd) {
+  /// Ends the line and hands it to the batch; returns its text, valid until the batch's next
+  /// Room().
+  std::string_view End(LineEnd lineEnd) {
     if (lineEnd == LineEnd::CrLf) *m_end++ = '\r';
     *m_end++ = '\n';
-    out.append(m_text, static_cast<std::size_t>(m_end - m_text));
+    m_lines.Took(m_end);
+    return {m_start, static_cast<std::size_t>(m_end - m_start)};
   }
   /// Ends the line with `tail` (words of any length) before its line end.
-  void EndInto(std::string& out, LineEnd lineEnd, std::string_view tail) {
+  void End(LineEnd lineEnd, std::string_view tail) {
     if (tail.empty()) {
-      EndInto(out, lineEnd);
+      End(lineEnd);
       return;
     }
-    out.append(m_text, static_cast<std::size_t>(m_end - m_text));
+    m_lines.Took(m_end);
+    std::string& out = m_lines.Out();
     out += tail;
     out += LineEndText(lineEnd);
   }
@@ -173,10 +222,9 @@ class ProgramLine {
     m_end += text.size();
   }
 
-  // The longest line: a G word of an int, three words of a number below 1e9 with four decimals,
-  // a feed, a direction code and the line end.
-  char m_text[128];
-  char* m_end = m_text;
+  LineBatch& m_lines;
+  char* m_start;
+  char* m_end;
 };
 
 // The texts of the last two feeds written, in arrays, so that a move writer stays cheap to copy.
@@ -209,6 +257,51 @@ class FeedTexts {
   int m_next = 0;
 };
 
+// The lines of the last two moves of the plunge axis alone: a job plunges to one level and
+// lifts to another, each at one feed, thousands of times. Arrays, so that a move writer stays
+// cheap to copy.
+class LevelLines {
+ public:
+  /// Writes the kept line of the move to `lines`; false when none is kept.
+  bool Write(double level, int g, double feed, LineBatch& lines) const {
+    for (const Slot& slot : m_slots) {
+      if (slot.length != 0 && slot.g == g && SameBits(slot.level, level) &&
+          SameBits(slot.feed, feed)) {
+        // The whole array: a copy of a fixed size needs no call.
+        char* at = lines.Room();
+        std::memcpy(at, slot.text, sizeof slot.text);
+        lines.Took(at + slot.length);
+        return true;
+      }
+    }
+    return false;
+  }
+  void Keep(double level, int g, double feed, std::string_view text) {
+    Slot& slot = m_slots[m_next];
+    if (text.size() > sizeof slot.text) return;
+    m_next = 1 - m_next;
+    slot.level = level;
+    slot.feed = feed;
+    slot.g = g;
+    std::memcpy(slot.text, text.data(), text.size());
+    slot.length = static_cast<std::uint8_t>(text.size());
+  }
+
+ private:
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
+  struct Slot {
+    double level = 0;
+    double feed = 0;
+    int g = 0;
+    std::uint8_t length = 0;  // 0: nothing kept
+    char text[40] = {};       // "G01 Z-0.0010 F25.00" and its line end; longer lines are not kept
+  };
+  Slot m_slots[2];
+  int m_next = 0;
+};
+
 // Degrees above one turn come back into it by whole turns, to a value in (0, 360]; at or below
 // 360 (negative values included) they stay as they are. fmod is exact, and so is each
 // subtraction of 360 from a value of this size, so this is the value that taking off one turn
@@ -225,19 +318,21 @@ double ReduceDegrees(double degrees) {
 // after a character can carry on from there later (see SerialEngraver).
 class MoveWriter {
  public:
-  MoveWriter(std::string& out, const PreparedJob& job, Point2 start, double angleRad,
+  MoveWriter(LineBatch& lines, const PreparedJob& job, Point2 start, double angleRad,
              LineEnd lineEnd = LineEnd::Lf)
-      : m_out(&out), m_job(&job), m_lineEnd(lineEnd), m_rotary1(IsRotaryLetter(job.axis1)),
+      : m_lines(&lines), m_job(&job), m_lineEnd(lineEnd), m_rotary1(IsRotaryLetter(job.axis1)),
         m_rotary2(IsRotaryLetter(job.axis2)), m_cos(std::cos(angleRad)), m_sin(std::sin(angleRad)),
         m_xScale(job.textHeight * job.widthRatio), m_yScale(job.textHeight),
         m_circumference(2 * job.penDown * kPi), m_plane(start), m_origin(start),
         m_origin0(start), m_shown{ShownPosition(start.x), ShownPosition(start.y)},
+        m_plainPlane(WritesPlainPlaneMoves(job, m_rotary1, m_rotary2)),
         m_plungeLevel(job.penUp),
         m_degreesAxis(job.g16AxisMarker) {}
 
-  /// Carries on into another text (the state stays as it was).
-  void SetOut(std::string& out) { m_out = &out; }
-  std::string& Out() { return *m_out; }
+  /// Carries on into other lines (the state stays as it was).
+  void SetLines(LineBatch& lines) { m_lines = &lines; }
+  /// The program text, with every line written so far in it.
+  std::string& Out() { return m_lines->Out(); }
 
   /// The rapid to the start at the pen up level. Under a travel order it waits for the first
   /// path, so that the tool goes straight to where the order begins.
@@ -260,14 +355,19 @@ class MoveWriter {
     if (m_openingPending) OpenAt(m_origin0);
   }
 
-  /// Ends the text: the opening rapid if no path took it, and the air assist off.
+  /// Ends the text: the opening rapid if no path took it, and the air assist off; every line is
+  /// then in the program text.
   void Close() {
     FlushOpening();
     if (m_job->cutting.laserMode != 0 && !AirAssistOn(m_job->cutting.airAssist).empty()) {
       Out() += "M09";
       Out() += LineEndText(m_lineEnd);
     }
+    m_lines->Flush();
   }
+
+  /// Puts every line written so far into the program text.
+  void Flush() { m_lines->Flush(); }
 
  private:
   void OpenAt(Point2 at) {
@@ -279,12 +379,12 @@ class MoveWriter {
   }
 
   void WriteOpening() {
-    ProgramLine line;
+    ProgramLine line(*m_lines);
     line.G(0);
     line.Word(m_job->axis1, OpeningValue(m_job->axis1, m_plane.x));
     line.Word(m_job->axis2, OpeningValue(m_job->axis2, m_plane.y));
     if (m_job->cutting.laserMode == 0) line.Word(m_job->plungeAxis, m_job->penUp);
-    line.EndInto(Out(), m_lineEnd);
+    line.End(m_lineEnd);
     if (m_job->cutting.laserMode != 0) {
       const std::string_view air = AirAssistOn(m_job->cutting.airAssist);
       if (!air.empty()) {
@@ -366,11 +466,13 @@ class MoveWriter {
     } else {
       m_feed = m_job->plungeFeed;
     }
-    ProgramLine line;
-    line.G(g);
-    line.Word(m_job->plungeAxis, level);
-    if (g != 0) line.Feed(FeedText());
-    line.EndInto(Out(), m_lineEnd);
+    if (!m_levelLines.Write(level, g, m_feed, *m_lines)) {
+      ProgramLine line(*m_lines);
+      line.G(g);
+      line.Word(m_job->plungeAxis, level);
+      if (g != 0) line.Feed(FeedText());
+      m_levelLines.Keep(level, g, m_feed, line.End(m_lineEnd));
+    }
     m_plungeLevel = level;
     Remember(m_feed);
   }
@@ -383,12 +485,17 @@ class MoveWriter {
 
   void PlaneMove(const GlyphMove& move) {
     const Point2 p = GlyphPoint(move);
-    PlaneTo(p.x, p.y, move.g, nullptr);
+    if (m_plainPlane) PlainPlaneTo(p.x, p.y, move.g);
+    else PlaneTo(p.x, p.y, move.g, nullptr);
   }
 
   // A move in the plane; with `level`, a ramp that moves the plunge axis too; `tail` ends its
   // line, which is then written even when nothing moves.
   void PlaneTo(double p1, double p2, int moveG, const double* level, std::string_view tail = {}) {
+    if (m_plainPlane && level == nullptr && tail.empty()) {
+      PlainPlaneTo(p1, p2, moveG);
+      return;
+    }
     const double d1 = m_plane.x - p1;
     const double d2 = m_plane.y - p2;
     const ShownPosition shown1(p1);
@@ -434,7 +541,7 @@ class MoveWriter {
       if (m_rotary2 && changes2) m_direction = DirectionCode(p2, before.y);
     }
 
-    ProgramLine line;
+    ProgramLine line(*m_lines);
     line.G(g);
     // A value written as compared comes from its units; one the machine's mode changed (turns
     // taken off, degrees) is written anew.
@@ -458,9 +565,38 @@ class MoveWriter {
       line.Feed(FeedText());
     }
     if (m_job->mode->directionCodes && m_direction != m_lastDirection) line.M(m_direction);
-    line.EndInto(Out(), m_lineEnd, tail);
+    line.End(m_lineEnd, tail);
     Remember(m_feed);
     m_lastDirection = m_direction;
+  }
+
+  // Whether a move in the plane is written as PlainPlaneTo writes it: the positions as they
+  // are, the engrave feed per minute. The words of most programs' moves, and their fast path.
+  static bool WritesPlainPlaneMoves(const PreparedJob& job, bool rotary1, bool rotary2) {
+    const LatheMillMode& mode = *job.mode;
+    return job.feedRate == FeedRate::PerMinute && !mode.cylinderTurns &&
+           !(mode.rotaryInDegrees && (rotary1 || rotary2)) && mode.planeRapidFeed == 0 &&
+           !mode.directionCodes;
+  }
+
+  // PlaneTo with neither a ramp nor a tail, for a job whose moves WritesPlainPlaneMoves.
+  void PlainPlaneTo(double p1, double p2, int g) {
+    const ShownPosition shown1(p1);
+    const ShownPosition shown2(p2);
+    const bool changes1 = !shown1.SameAs(m_shown[0]);
+    const bool changes2 = !shown2.SameAs(m_shown[1]);
+    m_shown[0] = shown1;
+    m_shown[1] = shown2;
+    m_plane = {p1, p2};
+    if (!changes1 && !changes2) return;
+    if (g != 0) m_feed = m_job->engraveFeed;
+    ProgramLine line(*m_lines);
+    line.G(g);
+    if (changes1) line.Word(m_job->axis1, shown1);
+    if (changes2) line.Word(m_job->axis2, shown2);
+    if (g != 0 && (!m_hasRememberedFeed || m_feed != m_rememberedFeed)) line.Feed(FeedText());
+    line.End(m_lineEnd);
+    Remember(m_feed);
   }
 
   // The feed as written, with two decimals. A job alternates between few feeds (plunge and
@@ -583,7 +719,7 @@ class MoveWriter {
     CutPaths(paths, m_job->cutting, m_job->penUp, m_job->penDown, target);
   }
 
-  std::string* m_out;
+  LineBatch* m_lines;
   const PreparedJob* m_job;
   LineEnd m_lineEnd;
   bool m_rotary1;  // the axes are rotary ones (looked up once: every move asks)
@@ -599,6 +735,8 @@ class MoveWriter {
   bool m_openingPending = false;
   ShownPosition m_shown[2];  // per axis: the plane position as the program shows it
   FeedTexts m_feedTexts;
+  LevelLines m_levelLines;
+  bool m_plainPlane;  // WritesPlainPlaneMoves (looked up once)
   double m_plungeLevel;
   double m_feed = 0;
   bool m_hasRememberedFeed = false;  // before the first move no feed equals the remembered one
@@ -645,7 +783,8 @@ void AppendEngraveMoves(std::string& out, const PreparedJob& job, Point2 start, 
   CheckEmitterValues(job);
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, job, start, angleRad, lineEnd);
+    LineBatch lines(out);
+    MoveWriter writer(lines, job, start, angleRad, lineEnd);
     writer.OpeningMove();
     if (orderFrom) writer.OrderFrom(*orderFrom);
     for (char c : text) WriteCharacter(writer, c, font);
@@ -668,7 +807,8 @@ void AppendEngraveGroup(std::string& out, const PreparedJob& job,
   CheckEmitterValues(job);
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, job, texts.front().start, texts.front().angleRad);
+    LineBatch lines(out);
+    MoveWriter writer(lines, job, texts.front().start, texts.front().angleRad);
     writer.OpeningMove();
     for (const TextPlacement& placed : texts) {
       writer.Place(placed.start, placed.angleRad);
@@ -707,12 +847,14 @@ const std::string& SerialEngraver::Engrave(Point2 start, double angleRad, std::s
     while (kept < text.size() && kept < m_text.size() && text[kept] == m_text[kept]) ++kept;
   }
   try {
+    LineBatch lines(m_moves);
     if (!samePlace) {
       m_moves.clear();
       m_states.clear();
       m_ends.clear();
-      MoveWriter writer(m_moves, m_job, start, angleRad, m_lineEnd);
+      MoveWriter writer(lines, m_job, start, angleRad, m_lineEnd);
       writer.OpeningMove();
+      writer.Flush();
       m_states.push_back(writer);
       m_ends.push_back(m_moves.size());
       m_start = start;
@@ -721,10 +863,12 @@ const std::string& SerialEngraver::Engrave(Point2 start, double angleRad, std::s
     m_moves.resize(m_ends[kept]);
     m_ends.resize(kept + 1);
     m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(kept) + 1, m_states.end());
+    // A kept writer wrote into the lines of an earlier call; it carries on into these.
     MoveWriter writer = m_states[kept];
-    writer.SetOut(m_moves);
+    writer.SetLines(lines);
     for (std::size_t k = kept; k < text.size(); ++k) {
       WriteCharacter(writer, text[k], m_font);
+      writer.Flush();
       m_states.push_back(writer);
       m_ends.push_back(m_moves.size());
     }
@@ -771,7 +915,8 @@ void AppendCutMoves(std::string& out, const PreparedJob& job,
   lift.zDirection = 1;
   const std::size_t keep = out.size();
   try {
-    MoveWriter writer(out, unscaled, first, 0);
+    LineBatch lines(out);
+    MoveWriter writer(lines, unscaled, first, 0);
     writer.OpeningMove();
     std::vector<GlyphMove> moves;
     for (const std::vector<Point2>& stroke : strokes) {
@@ -788,9 +933,10 @@ void AppendCutMoves(std::string& out, const PreparedJob& job,
       if (plainDots) writer.PlainMoves(down);
       else writer.Glyph(down, 0, 0);
       if (dwellSeconds > 0) {
-        out += "G04 P";
-        AppendMachineNumber(out, dwellSeconds, 2);
-        out += '\n';
+        std::string& text = writer.Out();
+        text += "G04 P";
+        AppendMachineNumber(text, dwellSeconds, 2);
+        text += '\n';
       }
       if (plainDots) writer.PlainMoves(std::span<const GlyphMove>(&lift, 1));
       else writer.Glyph(std::span<const GlyphMove>(&lift, 1), 0, 0);

@@ -29,42 +29,27 @@ class ReplacingProgramFile final : public ProgramFile {
         m_fileName(fileName),
         m_warnings(warnings) {}
   void Write(std::string_view text) override {
-    while (!text.empty()) {
-      if (!m_buffer) m_buffer.reset(new char[kFileChunk]);  // no need to clear it
-      // Room for the worst case, where every character is a line end.
-      const std::size_t take = std::min(text.size(), (kFileChunk - m_used) / 2);
-      if (take == 0) {
-        Flush();
-        continue;
-      }
-      m_used = static_cast<std::size_t>(CopyWithCrLf(m_buffer.get() + m_used, text.substr(0, take)) -
-                                        m_buffer.get());
-      text.remove_prefix(take);
-    }
+    AppendCrLf(Room(), text);
+    Appended();
   }
   void WriteBytes(std::string_view bytes) override {
-    if (m_used == 0 && bytes.size() >= kFileChunk) {
+    if (m_gathered.empty() && bytes.size() >= kFileChunk) {
       m_file.Write(bytes);  // a large piece goes to the file as it is
       return;
     }
-    while (!bytes.empty()) {
-      if (!m_buffer) m_buffer.reset(new char[kFileChunk]);
-      const std::size_t take = std::min(bytes.size(), kFileChunk - m_used);
-      if (take == 0) {
-        Flush();
-        continue;
-      }
-      std::memcpy(m_buffer.get() + m_used, bytes.data(), take);
-      m_used += take;
-      bytes.remove_prefix(take);
-    }
+    Room() += bytes;
+    Appended();
+  }
+  std::string* Gathered() override { return &Room(); }
+  void Appended() override {
+    if (m_gathered.size() >= kFileChunk) Flush();
   }
   void Finish() override {
     if (m_finished) return;
     Flush();
     m_file.Close();
     m_finished = true;
-    m_buffer.reset();  // a job of many files keeps every finished one until the end
+    std::string().swap(m_gathered);  // a job of many files keeps every finished one until the end
   }
   void Commit() override {
     Finish();
@@ -76,17 +61,22 @@ class ReplacingProgramFile final : public ProgramFile {
   }
 
  private:
+  // The gathered bytes, with room for a chunk and the piece that overruns it, taken once: the
+  // string is emptied by every write to the file, never given back, so memory stays flat.
+  std::string& Room() {
+    if (m_gathered.capacity() < kFileChunk) m_gathered.reserve(kFileChunk + kFileChunk / 2);
+    return m_gathered;
+  }
   void Flush() {
-    if (m_used == 0) return;
-    m_file.Write(std::string_view(m_buffer.get(), m_used));
-    m_used = 0;
+    if (m_gathered.empty()) return;
+    m_file.Write(m_gathered);
+    m_gathered.clear();
   }
 
   ReplacingFile m_file;
   std::string m_fileName;
   std::vector<std::string>& m_warnings;
-  std::unique_ptr<char[]> m_buffer;
-  std::size_t m_used = 0;
+  std::string m_gathered;
   bool m_finished = false;
 };
 
@@ -108,6 +98,10 @@ class AppendingProgramFile final : public ProgramFile {
   }
   void WriteBytes(std::string_view bytes) override {
     m_chunk += bytes;
+    Appended();
+  }
+  std::string* Gathered() override { return &m_chunk; }
+  void Appended() override {
     if (m_chunk.size() >= kFileChunk) Spill();
   }
   void Finish() override {}
@@ -165,6 +159,7 @@ class MemoryProgramFile final : public ProgramFile {
       : m_files(files), m_fileName(std::move(fileName)), m_mode(mode) {}
   void Write(std::string_view text) override { AppendCrLf(m_bytes, text); }
   void WriteBytes(std::string_view bytes) override { m_bytes += bytes; }
+  std::string* Gathered() override { return &m_bytes; }
   void Finish() override {}
   void Commit() override {
     std::string& file = m_files[m_fileName];
@@ -239,6 +234,10 @@ void ProgramSink::WriteBytes(std::string_view bytes) {
 
 void ProgramText::Flush() {
   Bytes();
+  if (m_gathered) {
+    m_sink.Appended();
+    return;
+  }
   if (m_bytes.empty()) return;
   m_sink.WriteBytes(m_bytes);
   m_bytes.clear();

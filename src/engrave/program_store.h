@@ -27,6 +27,13 @@ class ProgramSink {
   /// builds its lines so, and a sink that keeps the bytes takes them without a second pass. One
   /// that reads "\n" text gets them as Write would.
   virtual void WriteBytes(std::string_view bytes);
+  /// The string in which the sink gathers its bytes (CR LF line ends) before it passes them on,
+  /// or nullptr for a sink that has none. A writer may append to it directly, sparing a copy,
+  /// and then calls Appended(). Only a program file offers one: what it gathered is dropped
+  /// with it unless it is committed.
+  virtual std::string* Gathered() { return nullptr; }
+  /// Lets the sink pass on what was appended to Gathered() once there is enough of it.
+  virtual void Appended() {}
 };
 
 /// Appends `bytes` to `text` with every CR LF turned back into "\n".
@@ -69,10 +76,12 @@ class CountingSink final : public ProgramSink {
 
 /// Gathers program text and hands it to a sink in large pieces (as bytes, CR LF line ends), so
 /// that the moves of a long job cost one virtual call per piece, not per move. What was not
-/// flushed is dropped.
+/// flushed is dropped, unless the sink offers its own Gathered() string: then the bytes go
+/// straight into it, and what was not flushed stays there.
 class ProgramText final : public ProgramSink {
  public:
-  explicit ProgramText(ProgramSink& sink) : m_sink(sink) {}
+  explicit ProgramText(ProgramSink& sink)
+      : m_sink(sink), m_gathered(sink.Gathered()), m_bytes(m_gathered ? *m_gathered : m_own) {}
   void Write(std::string_view text) override {
     AppendCrLf(Bytes(), text);
     FlushIfLarge();
@@ -94,15 +103,22 @@ class ProgramText final : public ProgramSink {
   }
   /// Hands the text over once it is large enough to be worth a write.
   void FlushIfLarge() {
-    if (Bytes().size() >= kPieceSize) Flush();
+    if (m_gathered) {
+      Bytes();
+      m_sink.Appended();
+    } else if (Bytes().size() >= kPieceSize) {
+      Flush();
+    }
   }
   void Flush();
 
  private:
   static constexpr std::size_t kPieceSize = 64 * 1024;
   ProgramSink& m_sink;
+  std::string* m_gathered;
+  std::string m_own;
+  std::string& m_bytes;  // the sink's gathered string, or m_own
   std::string m_text;
-  std::string m_bytes;
 };
 
 /// One program file being written. Text goes to it in pieces; Finish ends the writing and

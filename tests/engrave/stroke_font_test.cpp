@@ -1,5 +1,6 @@
 #include "engrave/fonts/fnt_reader.h"
 #include "engrave/fonts/font_file.h"
+#include "engrave/fonts/shipped_font.h"
 #include "engrave/fonts/stroke_font.h"
 
 #include <gmock/gmock.h>
@@ -7,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "settings/error.h"
+#include "settings/files.h"
 #include "settings/text8.h"
 #include "support/font_text.h"
 #include "support/temp_folder.h"
@@ -344,6 +347,58 @@ TEST(ShippedFonts, DrawTheWindows1252CharactersOfParts) {
       EXPECT_GT(plunges, 0) << From8Bit(std::string(1, ch));
     }
   }
+}
+
+// Every code of two tables alike: named or not, extents, moves.
+void ExpectSameTable(const StrokeFont& loaded, const StrokeFont& parsed) {
+  EXPECT_EQ(loaded.HasMoves(), parsed.HasMoves());
+  EXPECT_EQ(loaded.LetterGap(), parsed.LetterGap());
+  for (int code = 0; code < kGlyphCount; ++code) {
+    SCOPED_TRACE(code);
+    const auto c = static_cast<unsigned char>(code);
+    EXPECT_EQ(loaded.Names(c), parsed.Names(c));
+    ASSERT_EQ(loaded.Find(c) == nullptr, parsed.Find(c) == nullptr);
+    const Glyph& a = *GlyphOf(loaded, static_cast<char>(c));
+    const Glyph& b = *GlyphOf(parsed, static_cast<char>(c));
+    EXPECT_EQ(a.moveCount, b.moveCount);
+    EXPECT_EQ(std::tie(a.minX, a.minY, a.maxX, a.maxY), std::tie(b.minX, b.minY, b.maxX, b.maxY));
+    EXPECT_TRUE(std::ranges::equal(loaded.Moves(a), parsed.Moves(b)));
+  }
+}
+
+// The shipped font comes from the table made when the program was built; that table must be
+// what the reader makes of the file, on a new table and over the extents another font left.
+TEST(ShippedFont, LoadsAsTheReaderReadsItsFile) {
+  const std::string path = std::string(STYLOR_SOURCE_DIR) + "/fonts/BasicFont.fnt";
+  const std::string bytes = ReadWholeFile(path, kMaxFontFileBytes, "read");
+  ASSERT_EQ(bytes, kShippedFont.bytes) << "the build did not read the shipped font";
+  const std::string other = "SYM \xA4\nX0 Y0\nX3 Y2\nSYM A\nX0 Y0\nX9 Y9\n";
+  for (const bool overAnother : {false, true}) {
+    SCOPED_TRACE(overAnother ? "over another font" : "new table");
+    StrokeFont loaded;
+    StrokeFont parsed;
+    FontReport loadedReport;
+    FontReport parsedReport;
+    if (overAnother) {
+      ParseFont(other, "other.fnt", loaded, loadedReport);
+      ParseFont(other, "other.fnt", parsed, parsedReport);
+    }
+    LoadFont(path, loaded, loadedReport);
+    ParseFont(bytes, path, parsed, parsedReport);
+    ExpectSameTable(loaded, parsed);
+    EXPECT_EQ(loadedReport, parsedReport);
+  }
+  // Other bytes are read by the reader, even one digit away from the shipped ones.
+  std::string changed = bytes;
+  const std::size_t at = changed.find("X0.4119");
+  ASSERT_NE(at, std::string::npos);
+  changed[at + 6] = '8';
+  StrokeFont font;
+  FontReport report;
+  EXPECT_FALSE(LoadShippedFont(changed, font, report));
+  test::TempFolder dir;
+  LoadFont(dir.Write("near.fnt", changed), font, report);
+  EXPECT_EQ(font.Moves(*GlyphOf(font, ' '))[1].x, 0.4118);
 }
 
 }  // namespace

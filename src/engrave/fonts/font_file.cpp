@@ -4,14 +4,13 @@
 #include "engrave/fonts/fnt_reader.h"
 #include "engrave/fonts/lff_reader.h"
 #include "engrave/fonts/polyline_font.h"
+#include "engrave/fonts/shipped_font.h"
 #include "settings/error.h"
 #include "settings/files.h"
 #include "settings/text_lines.h"
 
 namespace stylor {
 namespace {
-
-constexpr std::string_view kLoadFailure = "Cannot load the font file";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -61,19 +60,17 @@ FontFormat DetectFontFormat(std::string_view bytes, std::string_view name) {
   return FontFormat::Fnt;
 }
 
-std::string FontLoadFailure(const std::string& name, const std::string& reason) {
-  return std::string(kLoadFailure) + " '" + name + "': " + reason;
-}
-
 void LoadFont(const std::string& fileName, StrokeFont& font, FontReport& report) {
   std::string bytes;
   try {
-    bytes = ReadWholeFile(fileName, kMaxFontFileBytes, kLoadFailure);
+    bytes = ReadWholeFile(fileName, kMaxFontFileBytes, kFontLoadFailure);
   } catch (const Error&) {
     GlyphTableBuilder::Empty(font);
     report.clear();
     throw;
   }
+  // The font that ships with the program was read when the program was built.
+  if (LoadShippedFont(bytes, font, report)) return;
   switch (DetectFontFormat(bytes, fileName)) {
     case FontFormat::Lff: ParseLffFont(bytes, fileName, font, report); break;
     case FontFormat::Cxf: ParseCxfFont(bytes, fileName, font, report); break;

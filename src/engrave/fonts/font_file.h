@@ -20,6 +20,9 @@ FontFormat DetectFontFormat(std::string_view bytes, std::string_view name);
 /// the large single-line fonts with thousands of glyphs of which only some fit the table.
 constexpr std::size_t kMaxFontFileBytes = std::size_t{16} << 20;
 
+/// The start of the message of a font file that does not load.
+constexpr std::string_view kFontLoadFailure = "Cannot load the font file";
+
 /// The message of a font file that does not load: "Cannot load the font file 'name': reason".
 std::string FontLoadFailure(const std::string& name, const std::string& reason);
 

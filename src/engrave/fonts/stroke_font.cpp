@@ -1,9 +1,11 @@
 #include "engrave/fonts/stroke_font.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
+#include "engrave/fonts/font_file.h"
 #include "settings/error.h"
 #include "settings/numbers.h"
 
@@ -31,6 +33,7 @@ void StrokeFont::Empty() {
     glyph.firstMove = 0;
   }
   m_moves.clear();
+  m_builtMoves = {};
   m_named.fill(0);
   m_letterGap = kFntLetterGap;
 }
@@ -73,6 +76,28 @@ void GlyphTableBuilder::Add(const GlyphMove& move) {
   ++m_font.m_glyphs[m_open].moveCount;
 }
 
+void GlyphTableBuilder::UseBuiltMoves(std::span<const GlyphMove> moves) {
+  assert(m_font.m_moves.empty());
+  m_font.m_builtMoves = moves;
+}
+
+void GlyphTableBuilder::PlaceBuilt(std::uint32_t first, std::uint32_t count) {
+  assert(std::size_t{first} + count <= m_font.m_builtMoves.size());
+  Glyph& glyph = m_font.m_glyphs[m_open];
+  glyph.firstMove = first;
+  glyph.moveCount = static_cast<std::int32_t>(count);
+}
+
+std::vector<unsigned char> GlyphTableBuilder::RecordedCodes(const StrokeFont& font) {
+  std::vector<unsigned char> codes(font.m_glyphs.size());
+  for (int code = 0; code < kGlyphCount; ++code) {
+    if (const std::size_t slot = font.m_slots[code]; slot != 0) {
+      codes[slot - 1] = static_cast<unsigned char>(code);
+    }
+  }
+  return codes;
+}
+
 int GlyphTableBuilder::OpenMoveCount() const { return m_font.m_glyphs[m_open].moveCount; }
 
 void GlyphTableBuilder::SetExtents(const GlyphExtents& extents) {
@@ -102,6 +127,10 @@ void GlyphTableBuilder::DropReplacedMoves() {
   }
   m_font.m_moves = std::move(kept);
   m_replacedMoves = 0;
+}
+
+std::string FontLoadFailure(const std::string& name, const std::string& reason) {
+  return std::string(kFontLoadFailure) + " '" + name + "': " + reason;
 }
 
 std::string FontReportLine(unsigned char code, int moveCount, const GlyphExtents& extents) {

@@ -52,14 +52,15 @@ struct StrokeFont {
   }
   /// The tool path of `glyph`, a record of this font (or the empty glyph), in file order.
   std::span<const GlyphMove> Moves(const Glyph& glyph) const {
-    if (glyph.moveCount <= 0 || glyph.firstMove >= m_moves.size()) return {};
-    return {m_moves.data() + glyph.firstMove, static_cast<std::size_t>(glyph.moveCount)};
+    const std::span<const GlyphMove> moves = AllMoves();
+    if (glyph.moveCount <= 0 || glyph.firstMove >= moves.size()) return {};
+    return {moves.data() + glyph.firstMove, static_cast<std::size_t>(glyph.moveCount)};
   }
   /// Whether the font last loaded defined `code` (a code it lacks may keep an older glyph's
   /// extents, but has no moves).
   bool Names(unsigned char code) const { return (m_named[code / 64] >> (code % 64)) & 1u; }
   /// Whether any glyph has a move: false before the first load and after a refused one.
-  bool HasMoves() const { return !m_moves.empty(); }
+  bool HasMoves() const { return !AllMoves().empty(); }
   /// The gap left after every character, in glyph units: the font's own letter spacing.
   double LetterGap() const { return m_letterGap; }
 
@@ -67,12 +68,18 @@ struct StrokeFont {
   friend class GlyphTableBuilder;
   Glyph& Record(unsigned char code);
   void Empty();
+  std::span<const GlyphMove> AllMoves() const {
+    return m_builtMoves.empty() ? std::span<const GlyphMove>(m_moves) : m_builtMoves;
+  }
 
   std::array<std::uint16_t, kGlyphCount> m_slots{};  // 1 + index into m_glyphs; 0 for none
   std::array<std::uint64_t, kGlyphCount / 64> m_named{};
   double m_letterGap = kFntLetterGap;
   std::vector<Glyph> m_glyphs;
   std::vector<GlyphMove> m_moves;
+  // The moves of a font built into the program, used where they lie (see
+  // GlyphTableBuilder::UseBuiltMoves); m_moves is then empty.
+  std::span<const GlyphMove> m_builtMoves;
 };
 
 /// The diagnostic lines that the last LoadFont wrote, one per glyph section.
@@ -112,8 +119,17 @@ class GlyphTableBuilder {
   void SetExtents(const GlyphExtents& extents);
   /// Completes the table; `letterGap` is the gap after every character, in glyph units.
   void Finish(double letterGap);
+  /// Takes `moves` as every move of the table, used where they lie and never copied: data built
+  /// into the program, which outlives every font. Only before any move is added; the glyphs are
+  /// then placed among them with PlaceBuilt.
+  void UseBuiltMoves(std::span<const GlyphMove> moves);
+  /// Gives the open glyph the `count` moves from `first` of the moves UseBuiltMoves took.
+  void PlaceBuilt(std::uint32_t first, std::uint32_t count);
   /// Every move count 0: the state that a font which does not load leaves.
   static void Empty(StrokeFont& font);
+  /// The codes that have a record in `font`, in the order their records were made: for a table
+  /// filled once, the order in which its reader first opened them.
+  static std::vector<unsigned char> RecordedCodes(const StrokeFont& font);
   /// Every glyph of the table at the .fnt limit; beyond it, replaced moves are dropped.
   static constexpr std::size_t kLiveMovesAtMost = std::size_t{kGlyphCount} * kMaxMoves;
 

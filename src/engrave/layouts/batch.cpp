@@ -26,6 +26,21 @@ constexpr LinesField kBlocks[] = {&S::PreToolChange, &S::ToolChange, &S::PostToo
                                   &S::PostEngrave};
 constexpr LinesField kRowLines[] = {&S::SeqPreGCodes, &S::SeqPostGCodes};
 
+// The name of a G-code block or row line, for its refusals. InfoOf searches the field table,
+// and every row of a batch fills the same fields: each name is looked up once.
+std::string_view NameOf(LinesField field) {
+  static const std::vector<std::pair<LinesField, std::string_view>> names = [] {
+    std::vector<std::pair<LinesField, std::string_view>> all;
+    for (const LinesField each : kBlocks) all.emplace_back(each, InfoOf(each).name);
+    for (const LinesField each : kRowLines) all.emplace_back(each, InfoOf(each).name);
+    return all;
+  }();
+  for (const auto& [each, name] : names) {
+    if (each == field) return name;
+  }
+  return InfoOf(field).name;
+}
+
 std::string RowName(std::size_t row) {
   std::string text = "Row ";
   AppendInteger(text, static_cast<long long>(row + 1));
@@ -149,7 +164,11 @@ void FillLines(const BatchJob& job, const Lines& lines, std::size_t row, std::st
                bool gcode, Lines& out) {
   out.clear();
   for (const std::string& line : lines) {
-    const std::string filled = Fill(job, line, row, field, gcode);
+    std::string filled = Fill(job, line, row, field, gcode);
+    if (filled.find('\n') == std::string::npos) {
+      out.push_back(std::move(filled));
+      continue;
+    }
     std::size_t start = 0;
     while (true) {
       const std::size_t lf = filled.find('\n', start);
@@ -298,12 +317,12 @@ void FillBatchRow(const BatchJob& job, std::size_t row, EngraveSettings& filled)
     filled.CodeText = Fill(job, typed.CodeText, row, "CodeText", false);
   }
   for (const LinesField field : kBlocks) {
-    FillLines(job, typed.*field, row, InfoOf(field).name, true, filled.*field);
+    FillLines(job, typed.*field, row, NameOf(field), true, filled.*field);
   }
   // Many Files writes each row as the plain job would, without the lines around each row.
   if (!job.manyFiles) {
     for (const LinesField field : kRowLines) {
-      FillLines(job, typed.*field, row, InfoOf(field).name, true, filled.*field);
+      FillLines(job, typed.*field, row, NameOf(field), true, filled.*field);
     }
   }
 }
@@ -398,7 +417,12 @@ ProgramFrame BatchWriter::Frame(std::size_t k) {
 void BatchWriter::WriteRow(std::size_t row, ProgramSink& body) {
   FillRow(row);
   if (!m_job.manyFiles) body.Write(LinesText(m_filled.SeqPreGCodes));
-  WriteBatchRowBody(m_job.layout, m_filled, row, m_font, body);
+  if (m_job.layout == BatchLayout::FreeFormText) {
+    if (!m_freeFormJob) m_freeFormJob = PrepareJob(m_filled);
+    WriteFreeFormBody(PrepareFreeFormJob(m_filled, *m_freeFormJob), m_font, body);
+  } else {
+    WriteBatchRowBody(m_job.layout, m_filled, row, m_font, body);
+  }
   if (!m_job.manyFiles) body.Write(LinesText(m_filled.SeqPostGCodes));
 }
 

@@ -8,6 +8,7 @@
 
 #include "engrave/framing.h"
 #include "engrave/jobs.h"
+#include "engrave/prepared_job.h"
 #include "settings/data_file.h"
 #include "settings/engrave_settings.h"
 
@@ -96,6 +97,9 @@ class BatchWriter {
   const BatchJob& m_job;
   const StrokeFont& m_font;
   EngraveSettings m_filled;
+  // The numbers of a free-form row, read once: a row fills texts only, never a field they come
+  // from.
+  std::optional<PreparedJob> m_freeFormJob;
   std::size_t m_filledRow = static_cast<std::size_t>(-1);  // none yet
 };
 

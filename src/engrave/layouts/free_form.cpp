@@ -13,7 +13,11 @@
 namespace stylor {
 
 FreeFormJob PrepareFreeFormJob(const EngraveSettings& settings) {
-  FreeFormJob prepared{PrepareJob(settings), AlignmentOf(settings.Justification), {}, {}};
+  return PrepareFreeFormJob(settings, PrepareJob(settings));
+}
+
+FreeFormJob PrepareFreeFormJob(const EngraveSettings& settings, const PreparedJob& job) {
+  FreeFormJob prepared{job, AlignmentOf(settings.Justification), {}, {}};
   prepared.lines.reserve(settings.FreeFormTextE.size());
   for (const std::string& line : settings.FreeFormTextE) prepared.lines.push_back(To8Bit(line));
   prepared.code = PrepareCodeJob(settings, prepared.job);

@@ -28,6 +28,10 @@ struct FreeFormJob {
 /// field that does not convert.
 FreeFormJob PrepareFreeFormJob(const EngraveSettings& settings);
 
+/// The same with the fields PrepareJob reads taken from `job`, read from settings that differ
+/// from these in their texts only (the rows of a batch): the texts are read afresh.
+FreeFormJob PrepareFreeFormJob(const EngraveSettings& settings, const PreparedJob& job);
+
 /// Writes the moves of every line, each on its own baseline stepping down by height x line
 /// spacing, justified about the start point and turned by the text angle. Throws Error when a
 /// move would carry a value out of a machine's range.
