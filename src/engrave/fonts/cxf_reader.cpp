@@ -56,9 +56,7 @@ void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
 
 void ParseCxfFont(std::string_view bytes, const std::string& name, StrokeFont& font,
                   FontReport& report) {
-  report.clear();
-  GlyphTableBuilder::Empty(font);
-  ConvertLineFont(ReadLineFont(bytes, name, ReadCxfLine), name, font, report);
+  ParseLineFont(bytes, name, ReadCxfLine, font, report);
 }
 
 }  // namespace stylor

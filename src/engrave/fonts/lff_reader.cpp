@@ -64,9 +64,7 @@ void ReadLffLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
 
 void ParseLffFont(std::string_view bytes, const std::string& name, StrokeFont& font,
                   FontReport& report) {
-  report.clear();
-  GlyphTableBuilder::Empty(font);
-  ConvertLineFont(ReadLineFont(bytes, name, ReadLffLine), name, font, report);
+  ParseLineFont(bytes, name, ReadLffLine, font, report);
 }
 
 }  // namespace stylor

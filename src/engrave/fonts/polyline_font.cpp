@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "engrave/fonts/font_file.h"
 #include "engrave/geometry.h"
@@ -90,11 +91,176 @@ class LineSplitter {
     return true;
   }
   std::size_t Number() const { return m_number; }
+  // Where the next line starts.
+  const char* Rest() const { return m_rest.data(); }
 
  private:
   std::string_view m_rest;
   std::size_t m_number = 0;
 };
+
+// Reads a file's lines into a LineFont. The file's layout (header metrics, glyph headers, the
+// limits on lines and glyphs) is read in one pass; the lines of a glyph are read in that pass
+// only when the file is long enough to go past the cap on corners, so that the cap stops it at
+// the line that goes past. Otherwise they are read once a character needs the glyph (ReadGlyph).
+class LineFontReader {
+ public:
+  LineFontReader(std::string_view bytes, const std::string& name,
+                 const GlyphLineReader& readLine)
+      : m_readLine(readLine) {
+    try {
+      ReadLayout(bytes);
+    } catch (const Error& reason) {
+      throw Error(FontLoadFailure(name, reason.what()));
+    }
+    if (m_font.glyphs.empty()) throw Error(FontLoadFailure(name, "it defines no glyph"));
+    if (!(m_font.letterSpacing >= 0) || !(m_font.wordSpacing >= 0)) {
+      throw Error(FontLoadFailure(name, "its letter or word spacing is below 0"));
+    }
+  }
+
+  const LineFont& Font() const { return m_font; }
+
+  // Reads the lines of glyph `g` that are still unread.
+  void ReadGlyph(std::size_t g) {
+    LineGlyph& glyph = m_font.glyphs[g];
+    std::string_view lines = std::exchange(glyph.unread, {});
+    if (lines.empty()) return;
+    glyph.firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
+    std::size_t number = glyph.line;
+    std::string_view line;
+    while (glyph.problem.empty() && TakeLine(lines, line)) {
+      ++number;
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (first == std::string_view::npos || line[first] == '#') continue;
+      ReadGlyphLine(glyph, line, number);
+    }
+  }
+
+ private:
+  void ReadLayout(std::string_view bytes);
+
+  // A line that does not read leaves its reason in the glyph, which is left out: its strokes
+  // are taken back out of the font.
+  void ReadGlyphLine(LineGlyph& glyph, std::string_view line, std::size_t number) {
+    try {
+      m_readLine(m_font, glyph, line);
+    } catch (const Error& reason) {
+      glyph.problem = reason.what();
+    }
+    if (glyph.problem.empty()) return;
+    glyph.problem = LineName(number) + ": " + glyph.problem;
+    m_font.pathEnds.resize(glyph.firstPath);
+    m_font.corners.resize(m_font.pathEnds.empty() ? 0 : m_font.pathEnds.back());
+    glyph.pathCount = 0;
+    glyph.references = {};
+  }
+
+  // Room for what the lines can hold at most, so that the arrays are never copied while they
+  // grow; memory is only taken as they fill.
+  void ReserveForLines(std::string_view bytes) {
+    std::size_t lineEnds = 0;
+    std::size_t semicolons = 0;
+    for (const char c : bytes) {
+      lineEnds += c == '\n' || c == '\r';
+      semicolons += c == ';';
+    }
+    const std::size_t lineCount = lineEnds + 1;
+    const std::size_t cornerCount = lineCount + semicolons;
+    // A line of corners may go past the cap before the cap is looked at.
+    m_font.corners.reserve(
+        std::min(cornerCount, kMaxLineFontItems + kMaxLineFontLineBytes / 4 + 1));
+    m_font.pathEnds.reserve(std::min(lineCount, kMaxLineFontItems + 1));
+  }
+
+  LineFont m_font;
+  const GlyphLineReader& m_readLine;
+};
+
+void LineFontReader::ReadLayout(std::string_view bytes) {
+  if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+    throw Error("it holds binary data, not text");
+  }
+  // Every corner or reference takes three characters of its line and line end at least ("0,0"
+  // and a ';', "C41" and a line end), so a file of up to three times the cap cannot go past it.
+  const bool readLater = (bytes.size() + 1) / 3 <= kMaxLineFontItems;
+  if (!readLater) ReserveForLines(bytes);
+  std::size_t references = 0;
+  std::size_t leftOutSections = 0;
+  LineSplitter lines(WithoutByteOrderMark(bytes));
+  std::string_view line;
+  LineGlyph* glyph = nullptr;
+  const char* glyphLines = nullptr;  // where the lines of `glyph` start
+  const auto closeGlyph = [&](const char* end) {
+    if (glyph != nullptr && readLater) {
+      glyph->unread = {glyphLines, static_cast<std::size_t>(end - glyphLines)};
+    }
+  };
+  bool skipping = false;  // inside a section whose header names no character
+  try {
+    while (lines.Next(line)) {
+      if (line.size() > kMaxLineFontLineBytes) {
+        throw Error("it is longer than 65536 characters");
+      }
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (first == std::string_view::npos) continue;
+      if (line[first] == '#') {
+        line.remove_prefix(first);
+        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) m_font.letterSpacing = *spacing;
+        if (const auto spacing = HeaderMetric(line, "WordSpacing")) m_font.wordSpacing = *spacing;
+        continue;
+      }
+      if (line.starts_with('[')) {
+        closeGlyph(line.data());
+        const std::size_t close = line.find(']');
+        const auto codePoint = close == std::string_view::npos
+                                   ? std::nullopt
+                                   : HeaderCodePoint(line.substr(1, close - 1));
+        skipping = !codePoint || *codePoint > 0x10FFFF;
+        if (skipping) {
+          // Each such section once in the report, up to a hundred; then how many more.
+          if (++leftOutSections <= kNamedLeftOutSections) {
+            m_font.notes.push_back("Left out the section at " + LineName(lines.Number()) +
+                                   ": '" + std::string(line.substr(0, 40)) +
+                                   "' names no Unicode character");
+          }
+          glyph = nullptr;
+          continue;
+        }
+        if (m_font.glyphs.size() == kMaxLineFontGlyphs) {
+          throw Error("it has more than 65536 glyphs, more than a font holds");
+        }
+        glyph = &m_font.glyphs.emplace_back();
+        glyph->codePoint = *codePoint;
+        glyph->line = static_cast<std::uint32_t>(lines.Number());
+        glyph->firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
+        glyphLines = lines.Rest();
+        continue;
+      }
+      if (skipping) continue;
+      if (glyph == nullptr) throw Error("it comes before the first glyph's header");
+      if (readLater || !glyph->problem.empty()) continue;
+      const std::size_t referencesBefore = glyph->references.size();
+      ReadGlyphLine(*glyph, line, lines.Number());
+      if (!glyph->problem.empty()) {
+        references -= referencesBefore;
+        continue;
+      }
+      references += glyph->references.size() - referencesBefore;
+      if (m_font.corners.size() + references > kMaxLineFontItems) {
+        throw Error("it holds more than 1000000 corners and references, more than a font draws");
+      }
+    }
+    closeGlyph(lines.Rest());
+    if (leftOutSections > kNamedLeftOutSections) {
+      std::string note = "Left out ";
+      AppendInteger(note, static_cast<long long>(leftOutSections - kNamedLeftOutSections));
+      m_font.notes.push_back(note + " more sections that name no Unicode character");
+    }
+  } catch (const Error& reason) {
+    throw Error(LineName(lines.Number()) + ": " + reason.what());
+  }
+}
 
 // ---- conversion ----
 
@@ -201,10 +367,10 @@ class MoveBuilder {
 
 class Converter {
  public:
-  Converter(const LineFont& source, const std::string& name)
-      : m_source(source), m_name(name) {
-    for (std::size_t g = 0; g < source.glyphs.size(); ++g) {
-      m_index[source.glyphs[g].codePoint] = g;  // a code given twice keeps its later glyph
+  Converter(LineFontReader& reader, const std::string& name)
+      : m_reader(reader), m_source(reader.Font()), m_name(name) {
+    for (std::size_t g = 0; g < m_source.glyphs.size(); ++g) {
+      m_index[m_source.glyphs[g].codePoint] = g;  // a code given twice keeps its later glyph
     }
   }
 
@@ -294,6 +460,7 @@ class Converter {
       return at->second;
     }
     try {
+      m_reader.ReadGlyph(g);
       const std::size_t items = Count(m_source.glyphs[g], depth);
       m_items[g] = items;  // the element may have moved while the references were resolved
       return items;
@@ -357,6 +524,7 @@ class Converter {
   void MeasureCapitals() {
     if (!MeasureCapitals(0)) {
       // A font of symbols: its tallest glyph stands for the capitals, on the font's baseline.
+      for (std::size_t g = 0; g < m_source.glyphs.size(); ++g) m_reader.ReadGlyph(g);
       for (const LineVertex& v : m_source.corners) m_cap = std::max(m_cap, v.y);
       if (!(m_cap > 0)) Refuse("it has no capitals and no glyph above its baseline");
       return;
@@ -411,7 +579,8 @@ class Converter {
   friend class MoveBuilder;
   static constexpr std::size_t kOpen = ~std::size_t{0};
 
-  const LineFont& m_source;
+  LineFontReader& m_reader;
+  const LineFont& m_source;  // the reader's, read glyph by glyph
   const std::string& m_name;
   std::unordered_map<char32_t, std::size_t> m_index;
   // Per glyph checked: its corners and references (kOpen while its references are checked).
@@ -513,114 +682,13 @@ double TakeNumber(std::string_view& text, std::string_view what, double limit) {
   return value;
 }
 
-LineFont ReadLineFont(std::string_view bytes, const std::string& name,
-                      const GlyphLineReader& readLine) {
-  if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
-    throw Error(FontLoadFailure(name, "it holds binary data, not text"));
-  }
-  LineFont font;
-  // Room for what the lines can hold at most, so that the arrays are never copied while they
-  // grow; memory is only taken as they fill.
-  std::size_t lineEnds = 0;
-  std::size_t semicolons = 0;
-  for (const char c : bytes) {
-    lineEnds += c == '\n' || c == '\r';
-    semicolons += c == ';';
-  }
-  const std::size_t lineCount = lineEnds + 1;
-  const std::size_t cornerCount = lineCount + semicolons;
-  // A line of corners may go past the cap before the cap is looked at.
-  font.corners.reserve(std::min(cornerCount, kMaxLineFontItems + kMaxLineFontLineBytes / 4 + 1));
-  font.pathEnds.reserve(std::min(lineCount, kMaxLineFontItems + 1));
-  std::size_t references = 0;
-  std::size_t leftOutSections = 0;
-  LineSplitter lines(WithoutByteOrderMark(bytes));
-  std::string_view line;
-  LineGlyph* glyph = nullptr;
-  bool skipping = false;  // inside a section whose header names no character
-  try {
-    while (lines.Next(line)) {
-      if (line.size() > kMaxLineFontLineBytes) {
-        throw Error("it is longer than 65536 characters");
-      }
-      const std::size_t first = line.find_first_not_of(" \t");
-      if (first == std::string_view::npos) continue;
-      if (line[first] == '#') {
-        line.remove_prefix(first);
-        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) font.letterSpacing = *spacing;
-        if (const auto spacing = HeaderMetric(line, "WordSpacing")) font.wordSpacing = *spacing;
-        continue;
-      }
-      if (line.starts_with('[')) {
-        const std::size_t close = line.find(']');
-        const auto codePoint = close == std::string_view::npos
-                                   ? std::nullopt
-                                   : HeaderCodePoint(line.substr(1, close - 1));
-        skipping = !codePoint || *codePoint > 0x10FFFF;
-        if (skipping) {
-          // Each such section once in the report, up to a hundred; then how many more.
-          if (++leftOutSections <= kNamedLeftOutSections) {
-            font.notes.push_back("Left out the section at " + LineName(lines.Number()) + ": '" +
-                                 std::string(line.substr(0, 40)) +
-                                 "' names no Unicode character");
-          }
-          glyph = nullptr;
-          continue;
-        }
-        if (font.glyphs.size() == kMaxLineFontGlyphs) {
-          throw Error("it has more than 65536 glyphs, more than a font holds");
-        }
-        glyph = &font.glyphs.emplace_back();
-        glyph->codePoint = *codePoint;
-        glyph->line = static_cast<std::uint32_t>(lines.Number());
-        glyph->firstPath = static_cast<std::uint32_t>(font.pathEnds.size());
-        continue;
-      }
-      if (skipping) continue;
-      if (glyph == nullptr) throw Error("it comes before the first glyph's header");
-      if (!glyph->problem.empty()) continue;
-      const std::size_t referencesBefore = glyph->references.size();
-      try {
-        readLine(font, *glyph, line);
-      } catch (const Error& reason) {
-        glyph->problem = reason.what();
-      }
-      if (!glyph->problem.empty()) {
-        glyph->problem = LineName(lines.Number()) + ": " + glyph->problem;
-        // The glyph is left out: its strokes are of no use.
-        font.pathEnds.resize(glyph->firstPath);
-        font.corners.resize(font.pathEnds.empty() ? 0 : font.pathEnds.back());
-        glyph->pathCount = 0;
-        references -= referencesBefore;
-        glyph->references = {};
-        continue;
-      }
-      references += glyph->references.size() - referencesBefore;
-      if (font.corners.size() + references > kMaxLineFontItems) {
-        throw Error("it holds more than 1000000 corners and references, more than a font draws");
-      }
-    }
-    if (leftOutSections > kNamedLeftOutSections) {
-      std::string note = "Left out ";
-      AppendInteger(note, static_cast<long long>(leftOutSections - kNamedLeftOutSections));
-      font.notes.push_back(note + " more sections that name no Unicode character");
-    }
-  } catch (const Error& reason) {
-    throw Error(FontLoadFailure(name, LineName(lines.Number()) + ": " + reason.what()));
-  }
-  if (font.glyphs.empty()) throw Error(FontLoadFailure(name, "it defines no glyph"));
-  if (!(font.letterSpacing >= 0) || !(font.wordSpacing >= 0)) {
-    throw Error(FontLoadFailure(name, "its letter or word spacing is below 0"));
-  }
-  return font;
-}
-
-void ConvertLineFont(const LineFont& source, const std::string& name, StrokeFont& font,
-                     FontReport& report) {
+void ParseLineFont(std::string_view bytes, const std::string& name,
+                   const GlyphLineReader& readLine, StrokeFont& font, FontReport& report) {
   report.clear();
   GlyphTableBuilder::Empty(font);
   try {
-    Converter(source, name).Run(font, report);
+    LineFontReader reader(bytes, name, readLine);
+    Converter(reader, name).Run(font, report);
   } catch (...) {
     report.clear();
     GlyphTableBuilder::Empty(font);

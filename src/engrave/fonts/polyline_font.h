@@ -54,6 +54,9 @@ struct LineGlyph {
   std::uint32_t pathCount = 0;
   std::vector<LineReference> references;  // glyphs whose strokes it draws too, in file order
   std::string problem;  // why the glyph is left out (a line that does not read); empty if none
+  // The lines after its header that are still to be read: a large font names thousands of
+  // characters that no 8-bit code holds, and only the glyphs a code needs are read.
+  std::string_view unread;
 };
 
 /// A whole font as the file gives it, in font units: the corners of all paths in one array, so
@@ -91,17 +94,21 @@ constexpr double kMaxLineFontValue = 1e6;
 /// Largest magnitude of a bulge: 1000 is an arc of 359.8 degrees.
 constexpr double kMaxBulge = 1000;
 
-/// Reads the lines of an LFF or CXF file: the "#" header metrics, the glyph headers
-/// ("[0041] A", "[#0041]", "[A]") and, for every other line inside a glyph, `readLine`, which
-/// throws Error with the reason when the line does not read, or puts the reason into the
-/// glyph's `problem` (which spares a large font the cost of a throw); that glyph is then left
-/// out. Throws Error naming the file for binary data, a line over kMaxLineFontLineBytes, lines
-/// before the first glyph, no glyph at all, or more than kMaxLineFontItems or
-/// kMaxLineFontGlyphs. A UTF-8 byte order mark before the first line is skipped.
+/// Reads an LFF or CXF file into the table, see ParseLffFont: the "#" header metrics, the glyph
+/// headers ("[0041] A", "[#0041]", "[A]") and, for every other line inside a glyph, `readLine`,
+/// which throws Error with the reason when the line does not read, or puts the reason into the
+/// glyph's `problem` (which spares a large font the cost of a throw). `readLine` adds at most one
+/// corner or reference for every three characters of a line and its line end. A glyph that does
+/// not read, refers to itself or to a glyph the font lacks, or is over kMaxConvertedMoves is
+/// left out with a report line that says why. A UTF-8 byte order mark before the first line is
+/// skipped. Throws Error naming the file for binary data, a line over kMaxLineFontLineBytes,
+/// lines before the first glyph, no glyph at all, more than kMaxLineFontItems or
+/// kMaxLineFontGlyphs, or no glyph left for Windows-1252 text; the table then has every move
+/// count 0 and the report is empty.
 using GlyphLineReader =
     std::function<void(LineFont& font, LineGlyph& glyph, std::string_view line)>;
-LineFont ReadLineFont(std::string_view bytes, const std::string& name,
-                      const GlyphLineReader& readLine);
+void ParseLineFont(std::string_view bytes, const std::string& name,
+                   const GlyphLineReader& readLine, StrokeFont& font, FontReport& report);
 
 /// Reads the number at the front of `text` (leading blanks allowed) and removes it; throws Error
 /// with a reason naming `what` when there is none or it is beyond `limit`.
@@ -120,12 +127,5 @@ bool TakeNumber(std::string_view& text, std::string_view what, double limit, dou
 bool ExpectCharacter(std::string_view& text, char c, std::string_view where,
                      std::string& problem);
 bool ExpectLineEnd(std::string_view text, std::string& problem);
-
-/// Fills the table from a font read by ReadLineFont, see ParseLffFont. A glyph that does not
-/// read, refers to itself or to a glyph the font lacks, or is over kMaxConvertedMoves is left
-/// out with a report line that says why. Throws Error naming the file when no glyph is left for
-/// Windows-1252 text; the table then has every move count 0 and the report is empty.
-void ConvertLineFont(const LineFont& source, const std::string& name, StrokeFont& font,
-                     FontReport& report);
 
 }  // namespace stylor
