@@ -12,7 +12,7 @@ namespace {
 
 // "L x1,y1,x2,y2" a line; "A cx,cy,r,a1,a2" an arc counter-clockwise from angle a1 to a2 in
 // degrees, "AR ..." the same arc clockwise.
-void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
+void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line, std::string&) {
   const bool reversed = line.starts_with("AR ");
   const bool arc = reversed || line.starts_with("A ");
   if (!arc && !line.starts_with("L ")) {

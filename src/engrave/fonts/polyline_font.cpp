@@ -1,6 +1,9 @@
 #include "engrave/fonts/polyline_font.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <numeric>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -82,21 +85,89 @@ std::optional<double> HeaderMetric(std::string_view line, std::string_view key) 
   return TakeNumber(line, key, kMaxLineFontValue);
 }
 
+// Where the line that starts at `at` ends: at the first LF or CR, or at `end`. Looked for eight
+// bytes at a time, as a large font is tens of thousands of short lines.
+const char* LineEndOf(const char* at, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    // The high bit of each byte that is 0 in `lf` or `cr`; a borrow can mark a byte after the
+    // first such byte too, never one before it.
+    const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+    if (found == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      return at + std::countr_zero(found) / 8;
+    } else {
+      return at + std::countl_zero(found) / 8;
+    }
+  }
+  while (at != end && *at != '\n' && *at != '\r') ++at;
+  return at;
+}
+
+// The lines of a text as TakeLine splits them (LF, CR LF or a CR alone), with their numbers.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::string_view bytes) : m_rest(bytes) {}
+  explicit LineSplitter(std::string_view bytes, std::size_t linesBefore = 0)
+      : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_number(linesBefore) {}
   bool Next(std::string_view& line) {
-    if (!TakeLine(m_rest, line)) return false;
+    if (m_at == m_end) return false;
+    const char* const lineEnd = LineEndOf(m_at, m_end);
+    line = {m_at, static_cast<std::size_t>(lineEnd - m_at)};
+    m_at = lineEnd;
+    if (m_at != m_end) m_at += *m_at == '\r' && m_at + 1 != m_end && m_at[1] == '\n' ? 2 : 1;
     ++m_number;
     return true;
   }
   std::size_t Number() const { return m_number; }
   // Where the next line starts.
-  const char* Rest() const { return m_rest.data(); }
+  const char* Rest() const { return m_at; }
 
  private:
-  std::string_view m_rest;
-  std::size_t m_number = 0;
+  const char* m_at;
+  const char* m_end;
+  std::size_t m_number;
+};
+
+// Glyphs by code point; of a code point given twice, the later glyph. The fonts list their
+// glyphs by code point, so mostly the glyphs themselves are searched.
+class GlyphIndex {
+ public:
+  explicit GlyphIndex(const std::vector<LineGlyph>& glyphs) : m_glyphs(glyphs) {
+    const auto byCodePoint = [&](std::uint32_t a, std::uint32_t b) {
+      return glyphs[a].codePoint < glyphs[b].codePoint;
+    };
+    if (std::is_sorted(glyphs.begin(), glyphs.end(), [](const LineGlyph& a, const LineGlyph& b) {
+          return a.codePoint < b.codePoint;
+        })) {
+      return;
+    }
+    m_order.resize(glyphs.size());
+    std::iota(m_order.begin(), m_order.end(), std::uint32_t{0});
+    // A repeated code point's glyphs stay in file order, the later one last.
+    std::stable_sort(m_order.begin(), m_order.end(), byCodePoint);
+  }
+
+  std::optional<std::size_t> Find(char32_t codePoint) const {
+    std::size_t after = 0;  // the first place past `codePoint`
+    for (std::size_t high = m_glyphs.size(); after < high;) {
+      const std::size_t middle = after + (high - after) / 2;
+      if (m_glyphs[GlyphAt(middle)].codePoint <= codePoint) after = middle + 1;
+      else high = middle;
+    }
+    if (after == 0 || m_glyphs[GlyphAt(after - 1)].codePoint != codePoint) return std::nullopt;
+    return GlyphAt(after - 1);
+  }
+
+ private:
+  std::size_t GlyphAt(std::size_t place) const { return m_order.empty() ? place : m_order[place]; }
+
+  const std::vector<LineGlyph>& m_glyphs;
+  std::vector<std::uint32_t> m_order;  // glyphs by code point; empty when they are in order
 };
 
 // Reads a file's lines into a LineFont. The file's layout (header metrics, glyph headers, the
@@ -124,16 +195,15 @@ class LineFontReader {
   // Reads the lines of glyph `g` that are still unread.
   void ReadGlyph(std::size_t g) {
     LineGlyph& glyph = m_font.glyphs[g];
-    std::string_view lines = std::exchange(glyph.unread, {});
-    if (lines.empty()) return;
+    if (glyph.unread.empty()) return;
+    LineSplitter lines(std::exchange(glyph.unread, {}), glyph.line);
     glyph.firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
-    std::size_t number = glyph.line;
+    glyph.firstReference = static_cast<std::uint32_t>(m_font.references.size());
     std::string_view line;
-    while (glyph.problem.empty() && TakeLine(lines, line)) {
-      ++number;
+    while (glyph.problem == 0 && lines.Next(line)) {
       const std::size_t first = line.find_first_not_of(" \t");
       if (first == std::string_view::npos || line[first] == '#') continue;
-      ReadGlyphLine(glyph, line, number);
+      ReadGlyphLine(glyph, line, lines.Number());
     }
   }
 
@@ -143,17 +213,20 @@ class LineFontReader {
   // A line that does not read leaves its reason in the glyph, which is left out: its strokes
   // are taken back out of the font.
   void ReadGlyphLine(LineGlyph& glyph, std::string_view line, std::size_t number) {
+    std::string problem;
     try {
-      m_readLine(m_font, glyph, line);
+      m_readLine(m_font, glyph, line, problem);
     } catch (const Error& reason) {
-      glyph.problem = reason.what();
+      problem = reason.what();
     }
-    if (glyph.problem.empty()) return;
-    glyph.problem = LineName(number) + ": " + glyph.problem;
+    if (problem.empty()) return;
+    m_font.problems.push_back(LineName(number) + ": " + problem);
+    glyph.problem = static_cast<std::uint32_t>(m_font.problems.size());
     m_font.pathEnds.resize(glyph.firstPath);
     m_font.corners.resize(m_font.pathEnds.empty() ? 0 : m_font.pathEnds.back());
+    m_font.references.resize(glyph.firstReference);
     glyph.pathCount = 0;
-    glyph.references = {};
+    glyph.referenceCount = 0;
   }
 
   // Room for what the lines can hold at most, so that the arrays are never copied while they
@@ -185,7 +258,8 @@ void LineFontReader::ReadLayout(std::string_view bytes) {
   // and a ';', "C41" and a line end), so a file of up to three times the cap cannot go past it.
   const bool readLater = (bytes.size() + 1) / 3 <= kMaxLineFontItems;
   if (!readLater) ReserveForLines(bytes);
-  std::size_t references = 0;
+  m_font.glyphs.reserve(std::min<std::size_t>(
+      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '[')), kMaxLineFontGlyphs));
   std::size_t leftOutSections = 0;
   LineSplitter lines(WithoutByteOrderMark(bytes));
   std::string_view line;
@@ -234,20 +308,15 @@ void LineFontReader::ReadLayout(std::string_view bytes) {
         glyph->codePoint = *codePoint;
         glyph->line = static_cast<std::uint32_t>(lines.Number());
         glyph->firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
+        glyph->firstReference = static_cast<std::uint32_t>(m_font.references.size());
         glyphLines = lines.Rest();
         continue;
       }
       if (skipping) continue;
       if (glyph == nullptr) throw Error("it comes before the first glyph's header");
-      if (readLater || !glyph->problem.empty()) continue;
-      const std::size_t referencesBefore = glyph->references.size();
+      if (readLater || glyph->problem != 0) continue;
       ReadGlyphLine(*glyph, line, lines.Number());
-      if (!glyph->problem.empty()) {
-        references -= referencesBefore;
-        continue;
-      }
-      references += glyph->references.size() - referencesBefore;
-      if (m_font.corners.size() + references > kMaxLineFontItems) {
+      if (m_font.corners.size() + m_font.references.size() > kMaxLineFontItems) {
         throw Error("it holds more than 1000000 corners and references, more than a font draws");
       }
     }
@@ -368,21 +437,19 @@ class MoveBuilder {
 class Converter {
  public:
   Converter(LineFontReader& reader, const std::string& name)
-      : m_reader(reader), m_source(reader.Font()), m_name(name) {
-    for (std::size_t g = 0; g < m_source.glyphs.size(); ++g) {
-      m_index[m_source.glyphs[g].codePoint] = g;  // a code given twice keeps its later glyph
-    }
-  }
+      : m_reader(reader), m_source(reader.Font()), m_name(name), m_index(m_source.glyphs) {}
 
   // The 8-bit code glyph `g` fills: that of its code point, or of the character it stands in
   // for when the font lacks that one. -1 for none.
   int CodeOf(std::size_t g) const {
     const char32_t codePoint = m_source.glyphs[g].codePoint;
-    if (m_index.at(codePoint) != g) return -1;  // a later glyph of the same code point wins
+    int code = Windows1252Of(codePoint);
     for (const auto& [wanted, standIn] : kStandIns) {
-      if (codePoint == standIn && !m_index.contains(wanted)) return Windows1252Of(wanted);
+      if (codePoint == standIn && !m_index.Find(wanted)) code = Windows1252Of(wanted);
     }
-    return Windows1252Of(codePoint);
+    // Of a code point given twice, the later glyph is the one drawn.
+    if (code < 0 || *m_index.Find(codePoint) != g) return -1;
+    return code;
   }
 
   void Run(StrokeFont& font, FontReport& report) {
@@ -472,7 +539,7 @@ class Converter {
   }
 
   std::size_t Count(const LineGlyph& glyph, int depth) {
-    if (!glyph.problem.empty()) throw LeftOut{glyph.problem};
+    if (glyph.problem != 0) throw LeftOut{m_source.problems[glyph.problem - 1]};
     if (depth > kMaxReferenceDepth) throw LeftOut{"it lies under more than 16 references"};
     std::size_t items = 0;
     const auto add = [&](std::size_t more) {
@@ -482,19 +549,19 @@ class Converter {
       if (items > kMaxCorners) throw LeftOut{"more than 16000 corners with its references"};
     };
     for (std::size_t k = 0; k < glyph.pathCount; ++k) add(m_source.Path(glyph, k).size());
-    for (const LineReference& reference : glyph.references) {
+    for (const LineReference& reference : m_source.References(glyph)) {
       add(1 + ResolveReferred(reference.codePoint, depth));
     }
     return items;
   }
 
   std::size_t ResolveReferred(char32_t codePoint, int depth) {
-    const auto target = m_index.find(codePoint);
-    if (target == m_index.end()) {
+    const std::optional<std::size_t> target = m_index.Find(codePoint);
+    if (!target) {
       throw LeftOut{"it refers to " + CodePointName(codePoint) + ", which the font lacks"};
     }
     try {
-      return Resolve(target->second, depth + 1);
+      return Resolve(*target, depth + 1);
     } catch (const LeftOut& leftOut) {
       throw LeftOut{"it refers to " + CodePointName(codePoint) + ", which is left out (" +
                     leftOut.reason + ")"};
@@ -507,11 +574,11 @@ class Converter {
   bool Walk(std::size_t g, Visit&& visit) const {
     const LineGlyph& glyph = m_source.glyphs[g];
     std::size_t nextPath = 0;
-    for (const LineReference& reference : glyph.references) {
+    for (const LineReference& reference : m_source.References(glyph)) {
       for (; nextPath < reference.beforePath; ++nextPath) {
         if (!visit(m_source.Path(glyph, nextPath))) return false;
       }
-      if (!Walk(m_index.at(reference.codePoint), visit)) return false;
+      if (!Walk(*m_index.Find(reference.codePoint), visit)) return false;
     }
     for (; nextPath < glyph.pathCount; ++nextPath) {
       if (!visit(m_source.Path(glyph, nextPath))) return false;
@@ -537,16 +604,16 @@ class Converter {
     std::vector<double> tops;
     std::vector<double> bottoms;
     for (const char capital : kMeasuredCapitals) {
-      const auto found = m_index.find(static_cast<char32_t>(capital));
-      if (found == m_index.end()) continue;
+      const std::optional<std::size_t> found = m_index.Find(static_cast<char32_t>(capital));
+      if (!found) continue;
       double top = -kMaxLineFontValue;
       double bottom = kMaxLineFontValue;
       try {
-        Resolve(found->second, 0);
+        Resolve(*found, 0);
       } catch (const LeftOut&) {
         continue;  // reported with the glyphs
       }
-      Walk(found->second, [&](const LinePath& path) {
+      Walk(*found, [&](const LinePath& path) {
         for (const Point& p : tolerance > 0 ? Flatten(path, tolerance) : Corners(path)) {
           top = std::max(top, p.y);
           bottom = std::min(bottom, p.y);
@@ -582,7 +649,7 @@ class Converter {
   LineFontReader& m_reader;
   const LineFont& m_source;  // the reader's, read glyph by glyph
   const std::string& m_name;
-  std::unordered_map<char32_t, std::size_t> m_index;
+  GlyphIndex m_index;
   // Per glyph checked: its corners and references (kOpen while its references are checked).
   std::unordered_map<std::size_t, std::size_t> m_items;
   std::unordered_map<std::size_t, std::string> m_failed;

@@ -46,16 +46,19 @@ struct LineReference {
   char32_t codePoint = 0;
 };
 
-/// One glyph as the file gives it. Its paths are kept by the font, one after another.
+/// One glyph as the file gives it. Its paths and references are kept by the font, one after
+/// another; a large font names thousands of characters that no 8-bit code holds, so a glyph's
+/// own record stays small.
 struct LineGlyph {
   char32_t codePoint = 0;
   std::uint32_t line = 0;  // of its header, for messages
   std::uint32_t firstPath = 0;
   std::uint32_t pathCount = 0;
-  std::vector<LineReference> references;  // glyphs whose strokes it draws too, in file order
-  std::string problem;  // why the glyph is left out (a line that does not read); empty if none
-  // The lines after its header that are still to be read: a large font names thousands of
-  // characters that no 8-bit code holds, and only the glyphs a code needs are read.
+  std::uint32_t firstReference = 0;  // glyphs whose strokes it draws too, in file order
+  std::uint32_t referenceCount = 0;
+  std::uint32_t problem = 0;  // 1 + the font's problem that leaves it out; 0 when it reads
+  // The lines after its header that are still to be read: only the glyphs that a character
+  // needs are read.
   std::string_view unread;
 };
 
@@ -65,6 +68,8 @@ struct LineFont {
   std::vector<LineGlyph> glyphs;
   std::vector<LineVertex> corners;
   std::vector<std::uint32_t> pathEnds;  // path p: corners [pathEnds[p - 1], pathEnds[p])
+  std::vector<LineReference> references;
+  std::vector<std::string> problems;  // why glyphs are left out (a line that does not read)
   std::vector<std::string> notes;  // report lines on sections that were left out
   double letterSpacing = 3;
   double wordSpacing = 6.75;
@@ -74,6 +79,15 @@ struct LineFont {
     const std::size_t p = glyph.firstPath + k;
     const std::size_t begin = p == 0 ? 0 : pathEnds[p - 1];
     return {corners.data() + begin, pathEnds[p] - begin};
+  }
+  /// The references of `glyph`, in file order.
+  std::span<const LineReference> References(const LineGlyph& glyph) const {
+    return {references.data() + glyph.firstReference, glyph.referenceCount};
+  }
+  /// Appends a reference to `codePoint` to `glyph`, the glyph being read, before its next path.
+  void AddReference(LineGlyph& glyph, char32_t codePoint) {
+    references.push_back({glyph.pathCount, codePoint});
+    ++glyph.referenceCount;
   }
   /// Appends a path to `glyph`, the glyph being read (the last one).
   void AddPath(LineGlyph& glyph, std::span<const LineVertex> path) {
@@ -96,8 +110,8 @@ constexpr double kMaxBulge = 1000;
 
 /// Reads an LFF or CXF file into the table, see ParseLffFont: the "#" header metrics, the glyph
 /// headers ("[0041] A", "[#0041]", "[A]") and, for every other line inside a glyph, `readLine`,
-/// which throws Error with the reason when the line does not read, or puts the reason into the
-/// glyph's `problem` (which spares a large font the cost of a throw). `readLine` adds at most one
+/// which throws Error with the reason when the line does not read, or puts the reason into
+/// `problem` (which spares a large font the cost of a throw). `readLine` adds at most one
 /// corner or reference for every three characters of a line and its line end. A glyph that does
 /// not read, refers to itself or to a glyph the font lacks, or is over kMaxConvertedMoves is
 /// left out with a report line that says why. A UTF-8 byte order mark before the first line is
@@ -106,7 +120,8 @@ constexpr double kMaxBulge = 1000;
 /// kMaxLineFontGlyphs, or no glyph left for Windows-1252 text; the table then has every move
 /// count 0 and the report is empty.
 using GlyphLineReader =
-    std::function<void(LineFont& font, LineGlyph& glyph, std::string_view line)>;
+    std::function<void(LineFont& font, LineGlyph& glyph, std::string_view line,
+                       std::string& problem)>;
 void ParseLineFont(std::string_view bytes, const std::string& name,
                    const GlyphLineReader& readLine, StrokeFont& font, FontReport& report);
 
