@@ -280,7 +280,9 @@ void LineFontReader::ReadLayout(std::string_view bytes) {
       if (first == std::string_view::npos) continue;
       if (line[first] == '#') {
         line.remove_prefix(first);
-        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) m_font.letterSpacing = *spacing;
+        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) {
+          m_font.letterSpacing = *spacing;
+        }
         if (const auto spacing = HeaderMetric(line, "WordSpacing")) m_font.wordSpacing = *spacing;
         continue;
       }
