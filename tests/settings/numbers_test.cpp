@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,93 @@ TEST(ScanReal, PlainNumbersGiveTheBitsOfTheExactConversion) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value), std::bit_cast<std::uint64_t>(expected))
         << text;
     ASSERT_EQ(scanned.used, 1 + std::string_view(sign).size() + number.size()) << text;
+  }
+}
+
+// What ScanPlainReal must give for the number at `pos` of `text`, worked out the slow way: the
+// plain syntax char by char, at most 15 significant digits, the value from from_chars.
+std::optional<ScannedReal> PlainNumberOf(std::string_view text, std::size_t pos) {
+  std::size_t at = pos;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::string digits;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    digits += c;
+    fraction += point;
+  }
+  if (digits.empty() || fraction > 22) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) return std::nullopt;
+  if (digits.size() - std::min(digits.find_first_not_of('0'), digits.size()) > 15) {
+    return std::nullopt;
+  }
+  const std::string number(text.substr(pos, at - pos));
+  const bool negative = number.front() == '-';
+  const std::size_t signLength = number.front() == '+' || negative;
+  double value = 0;
+  std::from_chars(number.data() + signLength, number.data() + number.size(), value);
+  return ScannedReal{negative ? -value : value, at};
+}
+
+void ExpectPlainNumber(std::string_view text, std::size_t pos) {
+  const std::optional<ScannedReal> expected = PlainNumberOf(text, pos);
+  ScannedReal scanned{-7, 99};
+  ASSERT_EQ(ScanPlainReal(text, pos, scanned), expected.has_value()) << text;
+  if (!expected) {
+    ASSERT_EQ(scanned.used, 99u) << text;
+    return;
+  }
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value),
+            std::bit_cast<std::uint64_t>(expected->value)) << text;
+  ASSERT_EQ(scanned.used, expected->used) << text;
+}
+
+// Digits are taken eight bytes at a time: every count of digits before and after the point
+// around 8 and 16, every byte that may follow them (those just beside the digits, bytes above
+// 127, the text's end), and every short text of the characters a number is made of.
+TEST(ScanReal, PlainNumbersReadEightBytesAtATimeAsCharByChar) {
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string followers[] = {"", "/", ":", " ", "e", "E", ".", "X1", "\x80", "\xB9",
+                                   "\xBA", "\xCF", "\xFF", std::string(1, '\0')};
+  for (int whole = 0; whole <= 17; ++whole) {
+    for (int fraction = -1; fraction <= 17; ++fraction) {
+      for (const std::string& follower : followers) {
+        for (int sample = 0; sample < 12; ++sample) {
+          std::string number = sample % 3 == 0 ? "-" : sample % 5 == 0 ? "+" : "";
+          for (int d = 0; d < whole; ++d) number += static_cast<char>('0' + next() % 10);
+          if (fraction >= 0) number += '.';
+          for (int d = 0; d < fraction; ++d) number += static_cast<char>('0' + next() % 10);
+          const std::string before(sample % 4, 'X');
+          ExpectPlainNumber(before + number + follower, before.size());
+        }
+      }
+    }
+  }
+  const std::string_view alphabet("09.-+e/:\x80", 9);
+  std::string text;
+  for (int length = 1; length <= 6; ++length) {
+    text.assign(static_cast<std::size_t>(length), ' ');
+    for (std::size_t code = 0;; ++code) {
+      std::size_t rest = code;
+      for (char& c : text) {
+        c = alphabet[rest % alphabet.size()];
+        rest /= alphabet.size();
+      }
+      if (rest != 0) break;
+      ExpectPlainNumber(text, 0);
+    }
   }
 }
 
