@@ -1,10 +1,8 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -109,81 +107,18 @@ inline constexpr double kExactPowersOfTen[23] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-inline constexpr std::uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                                  10000000};
-
-// The (up to) eight bytes from `at` as one word whose lowest byte is the first; bytes past `end`
-// are 0, which no digit is.
-inline std::uint64_t EightBytes(const char* at, const char* end) {
-  std::uint64_t word = 0;
-  if (end - at < 8) {
-    for (int k = 0; at + k < end; ++k) {
-      word |= std::uint64_t{static_cast<unsigned char>(at[k])} << (8 * k);
-    }
-    return word;
-  }
-  std::memcpy(&word, at, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-// How many of the bytes of `word` are digits before the first that is none: 8 when all are.
-inline int LeadingDigits(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  // A byte's high bit is set when adding 0x46 takes it past '9' or subtracting 0x30 takes it
-  // below '0' (or it was set already). A carry or a borrow only runs from a byte that is no
-  // digit into the bytes after it, so the first byte marked is the first that is no digit.
-  const std::uint64_t notDigit = ((word + 0x46 * kOnes) | (word - 0x30 * kOnes)) & (0x80 * kOnes);
-  return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-}
-
-// The value of the first `count` bytes of `word`, all digits, `count` below 8.
-inline std::uint64_t DigitsValue(std::uint64_t word, int count) {
-  if (count == 0) return 0;
-  // Moved to the top of the word, the digits are the last ones of eight, behind zeros.
-  std::uint64_t digits = (word - 0x3030303030303030) << (8 * (8 - count));
-  // Each pair of bytes becomes a number below 100 in its lower byte, then each pair of those a
-  // number below 10^4 in its lower half, and the two halves the number below 10^8.
-  digits = digits * 10 + (digits >> 8);
-  constexpr std::uint64_t kPairs = 0x000000FF000000FF;
-  digits = ((digits & kPairs) * (100 + (1000000ull << 32)) +
-            ((digits >> 16) & kPairs) * (1 + (10000ull << 32))) >> 32;
-  return digits;
-}
-
 }  // namespace numbers_detail
 
 // Inline, as the readers of programs and fonts call it for every word. Its digits make an
 // integer that a double holds exactly, and so does the power of ten, so one correctly rounded
 // division gives the correctly rounded value, the one from_chars gives.
 inline bool ScanPlainReal(std::string_view text, std::size_t pos, ScannedReal& scanned) {
-  using namespace numbers_detail;
+  // At most 15 significant digits: the digits after any leading zeros stay below 10^15.
+  constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000;
   const char* at = text.data() + pos;
   const char* const end = text.data() + text.size();
   const bool negative = at < end && *at == '-';
   if (at < end && (*at == '+' || *at == '-')) ++at;
-  // The words of programs and fonts: fewer than eight digits before the point and after it,
-  // each part read eight bytes at a time. Their mantissa stays below 10^14.
-  const std::uint64_t wholeBytes = EightBytes(at, end);
-  if (const int whole = LeadingDigits(wholeBytes); whole < 8) {
-    const char* const point = at + whole;
-    const bool hasPoint = point < end && *point == '.';
-    const std::uint64_t fractionBytes = hasPoint ? EightBytes(point + 1, end) : 0;
-    const int fraction = hasPoint ? LeadingDigits(fractionBytes) : 0;
-    const char* const numberEnd = hasPoint ? point + 1 + fraction : point;
-    if (fraction < 8) {
-      if (whole + fraction == 0) return false;
-      if (numberEnd < end && (*numberEnd == 'e' || *numberEnd == 'E')) return false;
-      const std::uint64_t mantissa = DigitsValue(wholeBytes, whole) * kPowersOfTen[fraction] +
-                                     DigitsValue(fractionBytes, fraction);
-      const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
-      scanned = {negative ? -magnitude : magnitude,
-                 static_cast<std::size_t>(numberEnd - text.data())};
-      return true;
-    }
-  }
-  // At most 15 significant digits: the digits after any leading zeros stay below 10^15.
-  constexpr std::uint64_t kMantissaLimit = 1'000'000'000'000'000;
   const char* const digitsStart = at;
   std::uint64_t mantissa = 0;
   for (; at < end && static_cast<unsigned>(*at - '0') < 10; ++at) {

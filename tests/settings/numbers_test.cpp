@@ -172,10 +172,10 @@ void ExpectPlainNumber(std::string_view text, std::size_t pos) {
   ASSERT_EQ(scanned.used, expected->used) << text;
 }
 
-// Digits are taken eight bytes at a time: every count of digits before and after the point
-// around 8 and 16, every byte that may follow them (those just beside the digits, bytes above
-// 127, the text's end), and every short text of the characters a number is made of.
-TEST(ScanReal, PlainNumbersReadEightBytesAtATimeAsCharByChar) {
+// The short way for plain numbers against the slow reading: every count of digits before and
+// after the point up to 17, every byte that may follow them (those just beside the digits, bytes
+// above 127, the text's end), and every short text of the characters a number is made of.
+TEST(ScanReal, PlainNumbersReadAsTheSlowReadingReadsThem) {
   std::uint64_t state = 0x2545F4914F6CDD1Du;
   const auto next = [&state] {
     state ^= state << 13;
