@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engrave/fonts/font_file.h"
 #include "engrave/geometry.h"
 #include "settings/error.h"
@@ -85,51 +89,92 @@ std::optional<double> HeaderMetric(std::string_view line, std::string_view key) 
   return TakeNumber(line, key, kMaxLineFontValue);
 }
 
-// Where the line that starts at `at` ends: at the first LF or CR, or at `end`. Looked for eight
-// bytes at a time, as a large font is tens of thousands of short lines.
-const char* LineEndOf(const char* at, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    // The high bit of each byte that is 0 in `lf` or `cr`; a borrow can mark a byte after the
-    // first such byte too, never one before it.
-    const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
-    if (found == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      return at + std::countr_zero(found) / 8;
-    } else {
-      return at + std::countl_zero(found) / 8;
+// One bit for each byte of the (up to) 64 bytes from `at` that ends a line (LF or CR), the first
+// byte's the lowest: a large font is tens of thousands of short lines, and its line ends are
+// found 64 bytes at a time, one branch a line.
+std::uint64_t LineEndBits(const char* at, std::size_t count) {
+#if defined(__SSE2__)
+  if (count == 64) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << (16 * k);
     }
+    return bits;
   }
-  while (at != end && *at != '\n' && *at != '\r') ++at;
-  return at;
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7F * kOnes;
+  // A byte's high bit is set exactly when the byte is 0: no carry runs from a byte to the next.
+  const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k * 8 < count; ++k) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at + k * 8, std::min<std::size_t>(8, count - k * 8));
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t ends =
+        zeroBytes(word ^ ('\n' * kOnes)) | zeroBytes(word ^ ('\r' * kOnes));
+    // The high bit of byte j moves to bit j of the top byte.
+    bits |= (((ends >> 7) * 0x0102040810204080) >> 56) << (k * 8);
+  }
+  return bits;
+}
+
+// Where the first character other than a blank or a tab is; the line's length when there is none.
+std::size_t FirstNonBlank(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return first;
 }
 
 // The lines of a text as TakeLine splits them (LF, CR LF or a CR alone), with their numbers.
 class LineSplitter {
  public:
   explicit LineSplitter(std::string_view bytes, std::size_t linesBefore = 0)
-      : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_number(linesBefore) {}
+      : m_text(bytes), m_number(linesBefore) {
+    m_ends = LineEndBits(m_text.data(), std::min<std::size_t>(64, m_text.size()));
+  }
   bool Next(std::string_view& line) {
-    if (m_at == m_end) return false;
-    const char* const lineEnd = LineEndOf(m_at, m_end);
-    line = {m_at, static_cast<std::size_t>(lineEnd - m_at)};
+    if (m_at == m_text.size()) return false;
+    const std::size_t lineEnd = NextLineEnd();
+    line = m_text.substr(m_at, lineEnd - m_at);
     m_at = lineEnd;
-    if (m_at != m_end) m_at += *m_at == '\r' && m_at + 1 != m_end && m_at[1] == '\n' ? 2 : 1;
+    if (m_at != m_text.size()) {
+      const bool crLf = m_text[m_at] == '\r' && m_at + 1 != m_text.size() && m_text[m_at + 1] == '\n';
+      m_at += crLf ? 2 : 1;
+    }
     ++m_number;
     return true;
   }
   std::size_t Number() const { return m_number; }
   // Where the next line starts.
-  const char* Rest() const { return m_at; }
+  const char* Rest() const { return m_text.data() + m_at; }
 
  private:
-  const char* m_at;
-  const char* m_end;
+  // The first line end at or after m_at, or the end of the text. The line that ended last lies
+  // in the block of m_ends, so m_at is never before that block.
+  std::size_t NextLineEnd() {
+    std::size_t from = m_at;
+    for (;;) {
+      if (from - m_block < 64) {
+        const std::uint64_t ahead = m_ends & (~std::uint64_t{0} << (from - m_block));
+        if (ahead != 0) return m_block + static_cast<std::size_t>(std::countr_zero(ahead));
+        from = m_block + 64;
+      }
+      if (from >= m_text.size()) return m_text.size();
+      m_block = from;
+      m_ends = LineEndBits(m_text.data() + m_block,
+                           std::min<std::size_t>(64, m_text.size() - m_block));
+    }
+  }
+
+  std::string_view m_text;
+  std::size_t m_at = 0;
+  std::size_t m_block = 0;  // where the 64 bytes of m_ends start
+  std::uint64_t m_ends = 0;
   std::size_t m_number;
 };
 
@@ -201,8 +246,8 @@ class LineFontReader {
     glyph.firstReference = static_cast<std::uint32_t>(m_font.references.size());
     std::string_view line;
     while (glyph.problem == 0 && lines.Next(line)) {
-      const std::size_t first = line.find_first_not_of(" \t");
-      if (first == std::string_view::npos || line[first] == '#') continue;
+      const std::size_t first = FirstNonBlank(line);
+      if (first == line.size() || line[first] == '#') continue;
       ReadGlyphLine(glyph, line, lines.Number());
     }
   }
@@ -258,8 +303,9 @@ void LineFontReader::ReadLayout(std::string_view bytes) {
   // and a ';', "C41" and a line end), so a file of up to three times the cap cannot go past it.
   const bool readLater = (bytes.size() + 1) / 3 <= kMaxLineFontItems;
   if (!readLater) ReserveForLines(bytes);
-  m_font.glyphs.reserve(std::min<std::size_t>(
-      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '[')), kMaxLineFontGlyphs));
+  // A glyph header and its line end take four bytes at least; the memory is only taken as the
+  // records fill it.
+  m_font.glyphs.reserve(std::min(bytes.size() / 4 + 1, kMaxLineFontGlyphs));
   std::size_t leftOutSections = 0;
   LineSplitter lines(WithoutByteOrderMark(bytes));
   std::string_view line;
@@ -276,8 +322,8 @@ void LineFontReader::ReadLayout(std::string_view bytes) {
       if (line.size() > kMaxLineFontLineBytes) {
         throw Error("it is longer than 65536 characters");
       }
-      const std::size_t first = line.find_first_not_of(" \t");
-      if (first == std::string_view::npos) continue;
+      const std::size_t first = FirstNonBlank(line);
+      if (first == line.size()) continue;
       if (line[first] == '#') {
         line.remove_prefix(first);
         if (const auto spacing = HeaderMetric(line, "LetterSpacing")) {
@@ -704,7 +750,7 @@ void MoveBuilder::Finish() {
 bool ExpectCharacter(std::string_view& text, char c, std::string_view where,
                      std::string& problem) {
   if (text.empty() || text.front() != c) {
-    problem = "'" + std::string(1, c) + "' expected " + std::string(where);
+    problem = std::string{'\'', c} + "' expected " + std::string(where);
     return false;
   }
   text.remove_prefix(1);
