@@ -55,14 +55,16 @@ cp BasicFont.fnt shipped/
 (cd large-font && python3 "$bench/large_lff.py" && cp ../BasicFont.fnt . &&
   "$cli" --font large.lff save-machine default.mch)
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-  STYLOR_BENCH_LARGE_FONT_FOLDER="$work/large-font" STYLOR_BENCH_SHIPPED_FONT_FOLDER="$work/shipped" \
+  STYLOR_BENCH_LARGE_FONT_FOLDER="$work/large-font" \
+  STYLOR_BENCH_SHIPPED_FONT_FOLDER="$work/shipped" \
   "$window_bench" --benchmark_repetitions=5 --benchmark_format=json >window.json 2>window.log ||
   { cat window.log >&2; exit 2; }
 python3 - <<'PY' || status=1
 import json, statistics, sys
 runs = json.load(open("window.json"))["benchmarks"]
 def median(name, key):
-    return statistics.median(r[key] for r in runs if r["run_name"] == name and r.get("run_type") == "iteration")
+    return statistics.median(r[key] for r in runs
+                             if r["run_name"] == name and r.get("run_type") == "iteration")
 limit = 100.0
 for key, what in (("real_time", "wall"), ("cpu_time", "CPU")):
     large = median("BM_StartWithLargeFont", key)

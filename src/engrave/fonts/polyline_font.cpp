@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
-#include <numeric>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -143,7 +142,7 @@ class LineSplitter {
     line = m_text.substr(m_at, lineEnd - m_at);
     m_at = lineEnd;
     if (m_at != m_text.size()) {
-      const bool crLf = m_text[m_at] == '\r' && m_at + 1 != m_text.size() && m_text[m_at + 1] == '\n';
+      const bool crLf = m_text.substr(m_at, 2) == "\r\n";
       m_at += crLf ? 2 : 1;
     }
     ++m_number;
