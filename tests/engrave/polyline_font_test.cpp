@@ -334,8 +334,15 @@ TEST(LffFont, ReadsCrLineEndsAndAByteOrderMark) {
     for (const char c : lf) c == '\n' ? bytes += end : bytes += c;
     return bytes;
   };
-  for (const std::string& bytes :
-       {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + replaced("\r")}) {
+  std::vector<std::string> files = {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + lf,
+                                    "\xEF\xBB\xBF" + replaced("\r")};
+  // Line ends are looked for 64 bytes at a time: a comment line of every length puts each line
+  // end, and each CR LF, at every place of such a block.
+  for (int length = 0; length < 64; ++length) {
+    files.push_back("#" + std::string(static_cast<std::size_t>(length), 'x') + "\r\n" +
+                    replaced("\r\n"));
+  }
+  for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes.substr(0, 12));
     StrokeFont font;
     ASSERT_EQ(DetectFontFormat(bytes, "f"), FontFormat::Lff);
