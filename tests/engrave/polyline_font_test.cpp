@@ -252,6 +252,60 @@ TEST(LffFont, ReferenceChainsShareTheirStrokesAndTheFontKeepsToItsCap) {
   EXPECT_EQ(MissingGlyphs(font, "\xFF"), "\xFF");
 }
 
+// A font of up to three times the cap on corners has only the glyphs that characters need read,
+// a longer one has all its lines read at once, to stop at the line that goes past the cap. Both
+// give the same table: the later glyph of a code point given twice, references to glyphs of any
+// code point in any order, a broken glyph named by its line, metrics between the glyphs.
+TEST(LffFont, GlyphsReadOnDemandLoadAsGlyphsReadAtOnce) {
+  const std::string unsorted =
+      "# LetterSpacing: 2\n"
+      "[0045] E\n0,0;0,10\n"
+      "[4E00] x\nC0046\n0,0;5,10\n"
+      "[0041] A\nC4E00\n1,1;2,2\n"
+      "[0046] F\n0,0;1,x\n"
+      "[00C9] x\nC0045\n# WordSpacing: 9\n\n2,11;4,13\n"
+      "[0042] B\n0,0;3,10\n"
+      "[0045] E\n0,0;0,10;6,10\r\n0,5;4,5\r"
+      "[0044] D\n C0042\n";
+  const std::string sorted =
+      "[0041] A\n0,0;5,10\n[0041] A\nC0045\n5,0;5,10\n[0045] E\n0,0;0,10;6,10\n"
+      "[0046] F\n0,0;0,10\n[0046] F\n1,x\n[00C9] x\nC0045\n2,11;4,13\n[4E00] x\nC0041\n";
+  // Blank lines after the last glyph make a file longer than three times the cap.
+  const std::string padding(3'000'000, '\n');
+  const auto load = [](const std::string& bytes, FontReport& report) {
+    StrokeFont font;
+    ParseLffFont(bytes, "f.lff", font, report);
+    return font;
+  };
+  for (const std::string& bytes : {unsorted, sorted}) {
+    SCOPED_TRACE(bytes.substr(0, 30));
+    FontReport onDemand, atOnce;
+    const StrokeFont expected = load(bytes, onDemand);
+    const StrokeFont font = load(bytes + padding, atOnce);
+    EXPECT_EQ(atOnce, onDemand);
+    EXPECT_EQ(font.LetterGap(), expected.LetterGap());
+    for (int code = 0; code < kGlyphCount; ++code) {
+      const char c = static_cast<char>(code);
+      SCOPED_TRACE(code);
+      EXPECT_EQ(MoveList(font, c), MoveList(expected, c));
+    }
+    // É draws the later E by reference.
+    const std::vector<GlyphMove> e = MoveList(expected, 'E');
+    ASSERT_EQ(e.size(), 5u + 4u * (bytes == unsorted));
+    EXPECT_TRUE(std::equal(e.begin(), e.end() - 1, MoveList(expected, '\xC9').begin()));
+  }
+  FontReport report;
+  load(unsorted, report);
+  EXPECT_THAT(report, testing::Contains(
+                          "Left out the glyph U+0041 (line 7): it refers to U+4E00, which is left "
+                          "out (it refers to U+0046, which is left out (line 11: no number for "
+                          "the Y at 'x'))"));
+  EXPECT_THAT(report, testing::Contains(HasSubstr("U+0044 (line 22): line 23: no number")));
+  load(sorted, report);
+  EXPECT_THAT(report, testing::Contains(HasSubstr("U+0046 (line 10): line 11: no number")));
+  EXPECT_THAT(report, testing::Contains(HasSubstr("SYM-A: Moves:009")));  // the later A
+}
+
 // A file that holds more than any font is refused before it takes much memory.
 TEST(LffFont, RefusesMoreGlyphsOrCornersThanAFontHolds) {
   StrokeFont font;
@@ -280,8 +334,15 @@ TEST(LffFont, ReadsCrLineEndsAndAByteOrderMark) {
     for (const char c : lf) c == '\n' ? bytes += end : bytes += c;
     return bytes;
   };
-  for (const std::string& bytes :
-       {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + replaced("\r")}) {
+  std::vector<std::string> files = {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + lf,
+                                    "\xEF\xBB\xBF" + replaced("\r")};
+  // Line ends are looked for 64 bytes at a time: a comment line of every length puts each line
+  // end, and each CR LF, at every place of such a block.
+  for (int length = 0; length < 64; ++length) {
+    files.push_back("#" + std::string(static_cast<std::size_t>(length), 'x') + "\r\n" +
+                    replaced("\r\n"));
+  }
+  for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes.substr(0, 12));
     StrokeFont font;
     ASSERT_EQ(DetectFontFormat(bytes, "f"), FontFormat::Lff);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,63 +128,89 @@ TEST(ScanReal, PlainNumbersGiveTheBitsOfTheExactConversion) {
   }
 }
 
-// The number at `pos` of `text` as the exact conversion reads it, and whether it has a digit
-// and at most 15 significant ones (the numbers the short way takes).
-struct ExactNumber {
-  double value = 0;
-  std::size_t used = 0;
-  bool plain = false;
-};
-ExactNumber ExactNumberAt(std::string_view text, std::size_t pos) {
-  ExactNumber exact;
-  std::size_t at = pos + (pos < text.size() && (text[pos] == '-' || text[pos] == '+'));
-  const std::string_view number = text.substr(at);
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(),
-                                         exact.value, std::chars_format::fixed);
-  if (ec != std::errc()) return exact;
-  if (text[pos] == '-') exact.value = -exact.value;
-  exact.used = at + static_cast<std::size_t>(end - number.data());
-  std::size_t significant = 0;
-  for (; at < exact.used; ++at) {
-    if (text[at] >= '1' || (text[at] == '0' && significant > 0)) ++significant;
+// What ScanPlainReal must give for the number at `pos` of `text`, worked out the slow way: the
+// plain syntax char by char, at most 15 significant digits, the value from from_chars.
+std::optional<ScannedReal> PlainNumberOf(std::string_view text, std::size_t pos) {
+  std::size_t at = pos;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::string digits;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    digits += c;
+    fraction += point;
   }
-  exact.plain = significant <= 15;
-  return exact;
+  if (digits.empty() || fraction > 22) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) return std::nullopt;
+  if (digits.size() - std::min(digits.find_first_not_of('0'), digits.size()) > 15) {
+    return std::nullopt;
+  }
+  const std::string number(text.substr(pos, at - pos));
+  const bool negative = number.front() == '-';
+  const std::size_t signLength = number.front() == '+' || negative;
+  double value = 0;
+  std::from_chars(number.data() + signLength, number.data() + number.size(), value);
+  return ScannedReal{negative ? -value : value, at};
 }
 
-// The short way loads eight bytes at a time: the bytes around a text, before it or beyond its
-// end, never become part of a number, wherever the number starts and ends, in a text of eight
-// bytes or more or a shorter one.
-TEST(ScanPlainReal, ReadsOnlyTheDigitsOfItsText) {
-  const std::string bytes = "-98765432109876543210.1234567890123456789+0.5";
-  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
-    for (std::size_t size = pos; size <= bytes.size(); ++size) {
-      const std::string_view text(bytes.data(), size);
-      const ExactNumber exact = ExactNumberAt(text, pos);
-      ScannedReal scanned{-1, 7};
-      const bool plain = ScanPlainReal(text, pos, scanned);
-      ASSERT_EQ(plain, exact.plain && exact.used > 0) << text << " from " << pos;
-      if (!plain) {
-        EXPECT_EQ(scanned.used, 7u);
-        continue;
+void ExpectPlainNumber(std::string_view text, std::size_t pos) {
+  const std::optional<ScannedReal> expected = PlainNumberOf(text, pos);
+  ScannedReal scanned{-7, 99};
+  ASSERT_EQ(ScanPlainReal(text, pos, scanned), expected.has_value()) << text;
+  if (!expected) {
+    ASSERT_EQ(scanned.used, 99u) << text;
+    return;
+  }
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value),
+            std::bit_cast<std::uint64_t>(expected->value)) << text;
+  ASSERT_EQ(scanned.used, expected->used) << text;
+}
+
+// The short way for plain numbers against the slow reading: every count of digits before and
+// after the point up to 17, every byte that may follow them (those just beside the digits, bytes
+// above 127, the text's end), and every short text of the characters a number is made of.
+TEST(ScanReal, PlainNumbersReadAsTheSlowReadingReadsThem) {
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const std::string followers[] = {"", "/", ":", " ", "e", "E", ".", "X1", "\x80", "\xB9",
+                                   "\xBA", "\xCF", "\xFF", std::string(1, '\0')};
+  for (int whole = 0; whole <= 17; ++whole) {
+    for (int fraction = -1; fraction <= 17; ++fraction) {
+      for (const std::string& follower : followers) {
+        for (int sample = 0; sample < 12; ++sample) {
+          std::string number = sample % 3 == 0 ? "-" : sample % 5 == 0 ? "+" : "";
+          for (int d = 0; d < whole; ++d) number += static_cast<char>('0' + next() % 10);
+          if (fraction >= 0) number += '.';
+          for (int d = 0; d < fraction; ++d) number += static_cast<char>('0' + next() % 10);
+          const std::string before(sample % 4, 'X');
+          ExpectPlainNumber(before + number + follower, before.size());
+        }
       }
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(scanned.value), std::bit_cast<std::uint64_t>(exact.value))
-          << text << " from " << pos;
-      ASSERT_EQ(scanned.used, exact.used) << text << " from " << pos;
     }
   }
-  // Every byte after a number ends it unless it is a digit, in a short text and a long one.
-  for (int byte = 0; byte < 256; ++byte) {
-    for (const std::string prefix : {"X", "G01 X12 Y"}) {
-      const std::string text = prefix + "1.25" + static_cast<char>(byte) + "7";
-      ScannedReal scanned;
-      const bool isDigit = byte >= '0' && byte <= '9';
-      ASSERT_EQ(ScanPlainReal(text, prefix.size(), scanned), byte != 'e' && byte != 'E') << byte;
-      if (byte == 'e' || byte == 'E') continue;
-      EXPECT_EQ(scanned.used, prefix.size() + (isDigit ? 6 : 4)) << byte;
-      if (!isDigit) {
-        EXPECT_EQ(scanned.value, 1.25) << byte;
+  const std::string_view alphabet("09.-+e/:\x80", 9);
+  std::string text;
+  for (int length = 1; length <= 6; ++length) {
+    text.assign(static_cast<std::size_t>(length), ' ');
+    for (std::size_t code = 0;; ++code) {
+      std::size_t rest = code;
+      for (char& c : text) {
+        c = alphabet[rest % alphabet.size()];
+        rest /= alphabet.size();
       }
+      if (rest != 0) break;
+      ExpectPlainNumber(text, 0);
     }
   }
 }

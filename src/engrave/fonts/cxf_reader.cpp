@@ -12,7 +12,7 @@ namespace {
 
 // "L x1,y1,x2,y2" a line; "A cx,cy,r,a1,a2" an arc counter-clockwise from angle a1 to a2 in
 // degrees, "AR ..." the same arc clockwise.
-void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
+void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line, std::string&) {
   const bool reversed = line.starts_with("AR ");
   const bool arc = reversed || line.starts_with("A ");
   if (!arc && !line.starts_with("L ")) {
@@ -56,9 +56,7 @@ void ReadCxfLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
 
 void ParseCxfFont(std::string_view bytes, const std::string& name, StrokeFont& font,
                   FontReport& report) {
-  report.clear();
-  GlyphTableBuilder::Empty(font);
-  ConvertLineFont(ReadLineFont(bytes, name, ReadCxfLine), name, font, report);
+  ParseLineFont(bytes, name, ReadCxfLine, font, report);
 }
 
 }  // namespace stylor

@@ -27,9 +27,9 @@ bool ReadLffVertex(std::string_view text, LineVertex& vertex, std::string& probl
 }
 
 // A polyline "x,y;x,y,A0.4;..." or a reference "C0041" to the strokes of another glyph. The
-// corners go straight into the font; a line that does not read leaves its reason in the glyph,
-// and ReadLineFont takes the glyph's corners back out.
-void ReadLffLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
+// corners go straight into the font; a line that does not read leaves its reason in `problem`,
+// and ParseLineFont takes the glyph's corners back out.
+void ReadLffLine(LineFont& font, LineGlyph& glyph, std::string_view line, std::string& problem) {
   if (line.starts_with('C')) {
     line.remove_prefix(1);
     char32_t codePoint = 0;
@@ -39,18 +39,18 @@ void ReadLffLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
       codePoint = codePoint * 16 + static_cast<char32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     if (digits == 0) {
-      glyph.problem = "a reference without a code point";
+      problem = "a reference without a code point";
       return;
     }
-    if (!ExpectLineEnd(line.substr(digits), glyph.problem)) return;
-    glyph.references.push_back({glyph.pathCount, codePoint});
+    if (!ExpectLineEnd(line.substr(digits), problem)) return;
+    font.AddReference(glyph, codePoint);
     return;
   }
   const std::size_t first = font.corners.size();
   while (true) {
     const std::size_t semicolon = line.find(';');
     LineVertex& vertex = font.corners.emplace_back();
-    if (!ReadLffVertex(line.substr(0, semicolon), vertex, glyph.problem)) return;
+    if (!ReadLffVertex(line.substr(0, semicolon), vertex, problem)) return;
     if (semicolon == std::string_view::npos) break;
     line.remove_prefix(semicolon + 1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) break;  // a trailing ';'
@@ -64,9 +64,7 @@ void ReadLffLine(LineFont& font, LineGlyph& glyph, std::string_view line) {
 
 void ParseLffFont(std::string_view bytes, const std::string& name, StrokeFont& font,
                   FontReport& report) {
-  report.clear();
-  GlyphTableBuilder::Empty(font);
-  ConvertLineFont(ReadLineFont(bytes, name, ReadLffLine), name, font, report);
+  ParseLineFont(bytes, name, ReadLffLine, font, report);
 }
 
 }  // namespace stylor

@@ -1,10 +1,17 @@
 #include "engrave/fonts/polyline_font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engrave/fonts/font_file.h"
 #include "engrave/geometry.h"
@@ -81,20 +88,295 @@ std::optional<double> HeaderMetric(std::string_view line, std::string_view key) 
   return TakeNumber(line, key, kMaxLineFontValue);
 }
 
+// One bit for each byte of the (up to) 64 bytes from `at` that ends a line (LF or CR), the first
+// byte's the lowest: a large font is tens of thousands of short lines, and its line ends are
+// found 64 bytes at a time, one branch a line.
+std::uint64_t LineEndBits(const char* at, std::size_t count) {
+#if defined(__SSE2__)
+  if (count == 64) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << (16 * k);
+    }
+    return bits;
+  }
+#endif
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7F * kOnes;
+  // A byte's high bit is set exactly when the byte is 0: no carry runs from a byte to the next.
+  const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k * 8 < count; ++k) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at + k * 8, std::min<std::size_t>(8, count - k * 8));
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t ends =
+        zeroBytes(word ^ ('\n' * kOnes)) | zeroBytes(word ^ ('\r' * kOnes));
+    // The high bit of byte j moves to bit j of the top byte.
+    bits |= (((ends >> 7) * 0x0102040810204080) >> 56) << (k * 8);
+  }
+  return bits;
+}
+
+// Where the first character other than a blank or a tab is; the line's length when there is none.
+std::size_t FirstNonBlank(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return first;
+}
+
+// The lines of a text as TakeLine splits them (LF, CR LF or a CR alone), with their numbers.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::string_view bytes) : m_rest(bytes) {}
+  explicit LineSplitter(std::string_view bytes, std::size_t linesBefore = 0)
+      : m_text(bytes), m_number(linesBefore) {
+    m_ends = LineEndBits(m_text.data(), std::min<std::size_t>(64, m_text.size()));
+  }
   bool Next(std::string_view& line) {
-    if (!TakeLine(m_rest, line)) return false;
+    if (m_at == m_text.size()) return false;
+    const std::size_t lineEnd = NextLineEnd();
+    line = m_text.substr(m_at, lineEnd - m_at);
+    m_at = lineEnd;
+    if (m_at != m_text.size()) {
+      const bool crLf = m_text.substr(m_at, 2) == "\r\n";
+      m_at += crLf ? 2 : 1;
+    }
     ++m_number;
     return true;
   }
   std::size_t Number() const { return m_number; }
+  // Where the next line starts.
+  const char* Rest() const { return m_text.data() + m_at; }
 
  private:
-  std::string_view m_rest;
-  std::size_t m_number = 0;
+  // The first line end at or after m_at, or the end of the text. The line that ended last lies
+  // in the block of m_ends, so m_at is never before that block.
+  std::size_t NextLineEnd() {
+    std::size_t from = m_at;
+    for (;;) {
+      if (from - m_block < 64) {
+        const std::uint64_t ahead = m_ends & (~std::uint64_t{0} << (from - m_block));
+        if (ahead != 0) return m_block + static_cast<std::size_t>(std::countr_zero(ahead));
+        from = m_block + 64;
+      }
+      if (from >= m_text.size()) return m_text.size();
+      m_block = from;
+      m_ends = LineEndBits(m_text.data() + m_block,
+                           std::min<std::size_t>(64, m_text.size() - m_block));
+    }
+  }
+
+  std::string_view m_text;
+  std::size_t m_at = 0;
+  std::size_t m_block = 0;  // where the 64 bytes of m_ends start
+  std::uint64_t m_ends = 0;
+  std::size_t m_number;
 };
+
+// Glyphs by code point; of a code point given twice, the later glyph. The fonts list their
+// glyphs by code point, so mostly the glyphs themselves are searched.
+class GlyphIndex {
+ public:
+  explicit GlyphIndex(const std::vector<LineGlyph>& glyphs) : m_glyphs(glyphs) {
+    const auto byCodePoint = [&](std::uint32_t a, std::uint32_t b) {
+      return glyphs[a].codePoint < glyphs[b].codePoint;
+    };
+    if (std::is_sorted(glyphs.begin(), glyphs.end(), [](const LineGlyph& a, const LineGlyph& b) {
+          return a.codePoint < b.codePoint;
+        })) {
+      return;
+    }
+    m_order.resize(glyphs.size());
+    std::iota(m_order.begin(), m_order.end(), std::uint32_t{0});
+    // A repeated code point's glyphs stay in file order, the later one last.
+    std::stable_sort(m_order.begin(), m_order.end(), byCodePoint);
+  }
+
+  std::optional<std::size_t> Find(char32_t codePoint) const {
+    std::size_t after = 0;  // the first place past `codePoint`
+    for (std::size_t high = m_glyphs.size(); after < high;) {
+      const std::size_t middle = after + (high - after) / 2;
+      if (m_glyphs[GlyphAt(middle)].codePoint <= codePoint) after = middle + 1;
+      else high = middle;
+    }
+    if (after == 0 || m_glyphs[GlyphAt(after - 1)].codePoint != codePoint) return std::nullopt;
+    return GlyphAt(after - 1);
+  }
+
+ private:
+  std::size_t GlyphAt(std::size_t place) const { return m_order.empty() ? place : m_order[place]; }
+
+  const std::vector<LineGlyph>& m_glyphs;
+  std::vector<std::uint32_t> m_order;  // glyphs by code point; empty when they are in order
+};
+
+// Reads a file's lines into a LineFont. The file's layout (header metrics, glyph headers, the
+// limits on lines and glyphs) is read in one pass; the lines of a glyph are read in that pass
+// only when the file is long enough to go past the cap on corners, so that the cap stops it at
+// the line that goes past. Otherwise they are read once a character needs the glyph (ReadGlyph).
+class LineFontReader {
+ public:
+  LineFontReader(std::string_view bytes, const std::string& name,
+                 const GlyphLineReader& readLine)
+      : m_readLine(readLine) {
+    try {
+      ReadLayout(bytes);
+    } catch (const Error& reason) {
+      throw Error(FontLoadFailure(name, reason.what()));
+    }
+    if (m_font.glyphs.empty()) throw Error(FontLoadFailure(name, "it defines no glyph"));
+    if (!(m_font.letterSpacing >= 0) || !(m_font.wordSpacing >= 0)) {
+      throw Error(FontLoadFailure(name, "its letter or word spacing is below 0"));
+    }
+  }
+
+  const LineFont& Font() const { return m_font; }
+
+  // Reads the lines of glyph `g` that are still unread.
+  void ReadGlyph(std::size_t g) {
+    LineGlyph& glyph = m_font.glyphs[g];
+    if (glyph.unread.empty()) return;
+    LineSplitter lines(std::exchange(glyph.unread, {}), glyph.line);
+    glyph.firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
+    glyph.firstReference = static_cast<std::uint32_t>(m_font.references.size());
+    std::string_view line;
+    while (glyph.problem == 0 && lines.Next(line)) {
+      const std::size_t first = FirstNonBlank(line);
+      if (first == line.size() || line[first] == '#') continue;
+      ReadGlyphLine(glyph, line, lines.Number());
+    }
+  }
+
+ private:
+  void ReadLayout(std::string_view bytes);
+
+  // A line that does not read leaves its reason in the glyph, which is left out: its strokes
+  // are taken back out of the font.
+  void ReadGlyphLine(LineGlyph& glyph, std::string_view line, std::size_t number) {
+    std::string problem;
+    try {
+      m_readLine(m_font, glyph, line, problem);
+    } catch (const Error& reason) {
+      problem = reason.what();
+    }
+    if (problem.empty()) return;
+    m_font.problems.push_back(LineName(number) + ": " + problem);
+    glyph.problem = static_cast<std::uint32_t>(m_font.problems.size());
+    m_font.pathEnds.resize(glyph.firstPath);
+    m_font.corners.resize(m_font.pathEnds.empty() ? 0 : m_font.pathEnds.back());
+    m_font.references.resize(glyph.firstReference);
+    glyph.pathCount = 0;
+    glyph.referenceCount = 0;
+  }
+
+  // Room for what the lines can hold at most, so that the arrays are never copied while they
+  // grow; memory is only taken as they fill.
+  void ReserveForLines(std::string_view bytes) {
+    std::size_t lineEnds = 0;
+    std::size_t semicolons = 0;
+    for (const char c : bytes) {
+      lineEnds += c == '\n' || c == '\r';
+      semicolons += c == ';';
+    }
+    const std::size_t lineCount = lineEnds + 1;
+    const std::size_t cornerCount = lineCount + semicolons;
+    // A line of corners may go past the cap before the cap is looked at.
+    m_font.corners.reserve(
+        std::min(cornerCount, kMaxLineFontItems + kMaxLineFontLineBytes / 4 + 1));
+    m_font.pathEnds.reserve(std::min(lineCount, kMaxLineFontItems + 1));
+  }
+
+  LineFont m_font;
+  const GlyphLineReader& m_readLine;
+};
+
+void LineFontReader::ReadLayout(std::string_view bytes) {
+  if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+    throw Error("it holds binary data, not text");
+  }
+  // Every corner or reference takes three characters of its line and line end at least ("0,0"
+  // and a ';', "C41" and a line end), so a file of up to three times the cap cannot go past it.
+  const bool readLater = (bytes.size() + 1) / 3 <= kMaxLineFontItems;
+  if (!readLater) ReserveForLines(bytes);
+  // A glyph header and its line end take four bytes at least; the memory is only taken as the
+  // records fill it.
+  m_font.glyphs.reserve(std::min(bytes.size() / 4 + 1, kMaxLineFontGlyphs));
+  std::size_t leftOutSections = 0;
+  LineSplitter lines(WithoutByteOrderMark(bytes));
+  std::string_view line;
+  LineGlyph* glyph = nullptr;
+  const char* glyphLines = nullptr;  // where the lines of `glyph` start
+  const auto closeGlyph = [&](const char* end) {
+    if (glyph != nullptr && readLater) {
+      glyph->unread = {glyphLines, static_cast<std::size_t>(end - glyphLines)};
+    }
+  };
+  bool skipping = false;  // inside a section whose header names no character
+  try {
+    while (lines.Next(line)) {
+      if (line.size() > kMaxLineFontLineBytes) {
+        throw Error("it is longer than 65536 characters");
+      }
+      const std::size_t first = FirstNonBlank(line);
+      if (first == line.size()) continue;
+      if (line[first] == '#') {
+        line.remove_prefix(first);
+        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) {
+          m_font.letterSpacing = *spacing;
+        }
+        if (const auto spacing = HeaderMetric(line, "WordSpacing")) m_font.wordSpacing = *spacing;
+        continue;
+      }
+      if (line.starts_with('[')) {
+        closeGlyph(line.data());
+        const std::size_t close = line.find(']');
+        const auto codePoint = close == std::string_view::npos
+                                   ? std::nullopt
+                                   : HeaderCodePoint(line.substr(1, close - 1));
+        skipping = !codePoint || *codePoint > 0x10FFFF;
+        if (skipping) {
+          // Each such section once in the report, up to a hundred; then how many more.
+          if (++leftOutSections <= kNamedLeftOutSections) {
+            m_font.notes.push_back("Left out the section at " + LineName(lines.Number()) +
+                                   ": '" + std::string(line.substr(0, 40)) +
+                                   "' names no Unicode character");
+          }
+          glyph = nullptr;
+          continue;
+        }
+        if (m_font.glyphs.size() == kMaxLineFontGlyphs) {
+          throw Error("it has more than 65536 glyphs, more than a font holds");
+        }
+        glyph = &m_font.glyphs.emplace_back();
+        glyph->codePoint = *codePoint;
+        glyph->line = static_cast<std::uint32_t>(lines.Number());
+        glyph->firstPath = static_cast<std::uint32_t>(m_font.pathEnds.size());
+        glyph->firstReference = static_cast<std::uint32_t>(m_font.references.size());
+        glyphLines = lines.Rest();
+        continue;
+      }
+      if (skipping) continue;
+      if (glyph == nullptr) throw Error("it comes before the first glyph's header");
+      if (readLater || glyph->problem != 0) continue;
+      ReadGlyphLine(*glyph, line, lines.Number());
+      if (m_font.corners.size() + m_font.references.size() > kMaxLineFontItems) {
+        throw Error("it holds more than 1000000 corners and references, more than a font draws");
+      }
+    }
+    closeGlyph(lines.Rest());
+    if (leftOutSections > kNamedLeftOutSections) {
+      std::string note = "Left out ";
+      AppendInteger(note, static_cast<long long>(leftOutSections - kNamedLeftOutSections));
+      m_font.notes.push_back(note + " more sections that name no Unicode character");
+    }
+  } catch (const Error& reason) {
+    throw Error(LineName(lines.Number()) + ": " + reason.what());
+  }
+}
 
 // ---- conversion ----
 
@@ -201,22 +483,20 @@ class MoveBuilder {
 
 class Converter {
  public:
-  Converter(const LineFont& source, const std::string& name)
-      : m_source(source), m_name(name) {
-    for (std::size_t g = 0; g < source.glyphs.size(); ++g) {
-      m_index[source.glyphs[g].codePoint] = g;  // a code given twice keeps its later glyph
-    }
-  }
+  Converter(LineFontReader& reader, const std::string& name)
+      : m_reader(reader), m_source(reader.Font()), m_name(name), m_index(m_source.glyphs) {}
 
   // The 8-bit code glyph `g` fills: that of its code point, or of the character it stands in
   // for when the font lacks that one. -1 for none.
   int CodeOf(std::size_t g) const {
     const char32_t codePoint = m_source.glyphs[g].codePoint;
-    if (m_index.at(codePoint) != g) return -1;  // a later glyph of the same code point wins
+    int code = Windows1252Of(codePoint);
     for (const auto& [wanted, standIn] : kStandIns) {
-      if (codePoint == standIn && !m_index.contains(wanted)) return Windows1252Of(wanted);
+      if (codePoint == standIn && !m_index.Find(wanted)) code = Windows1252Of(wanted);
     }
-    return Windows1252Of(codePoint);
+    // Of a code point given twice, the later glyph is the one drawn.
+    if (code < 0 || *m_index.Find(codePoint) != g) return -1;
+    return code;
   }
 
   void Run(StrokeFont& font, FontReport& report) {
@@ -294,6 +574,7 @@ class Converter {
       return at->second;
     }
     try {
+      m_reader.ReadGlyph(g);
       const std::size_t items = Count(m_source.glyphs[g], depth);
       m_items[g] = items;  // the element may have moved while the references were resolved
       return items;
@@ -305,7 +586,7 @@ class Converter {
   }
 
   std::size_t Count(const LineGlyph& glyph, int depth) {
-    if (!glyph.problem.empty()) throw LeftOut{glyph.problem};
+    if (glyph.problem != 0) throw LeftOut{m_source.problems[glyph.problem - 1]};
     if (depth > kMaxReferenceDepth) throw LeftOut{"it lies under more than 16 references"};
     std::size_t items = 0;
     const auto add = [&](std::size_t more) {
@@ -315,19 +596,19 @@ class Converter {
       if (items > kMaxCorners) throw LeftOut{"more than 16000 corners with its references"};
     };
     for (std::size_t k = 0; k < glyph.pathCount; ++k) add(m_source.Path(glyph, k).size());
-    for (const LineReference& reference : glyph.references) {
+    for (const LineReference& reference : m_source.References(glyph)) {
       add(1 + ResolveReferred(reference.codePoint, depth));
     }
     return items;
   }
 
   std::size_t ResolveReferred(char32_t codePoint, int depth) {
-    const auto target = m_index.find(codePoint);
-    if (target == m_index.end()) {
+    const std::optional<std::size_t> target = m_index.Find(codePoint);
+    if (!target) {
       throw LeftOut{"it refers to " + CodePointName(codePoint) + ", which the font lacks"};
     }
     try {
-      return Resolve(target->second, depth + 1);
+      return Resolve(*target, depth + 1);
     } catch (const LeftOut& leftOut) {
       throw LeftOut{"it refers to " + CodePointName(codePoint) + ", which is left out (" +
                     leftOut.reason + ")"};
@@ -340,11 +621,11 @@ class Converter {
   bool Walk(std::size_t g, Visit&& visit) const {
     const LineGlyph& glyph = m_source.glyphs[g];
     std::size_t nextPath = 0;
-    for (const LineReference& reference : glyph.references) {
+    for (const LineReference& reference : m_source.References(glyph)) {
       for (; nextPath < reference.beforePath; ++nextPath) {
         if (!visit(m_source.Path(glyph, nextPath))) return false;
       }
-      if (!Walk(m_index.at(reference.codePoint), visit)) return false;
+      if (!Walk(*m_index.Find(reference.codePoint), visit)) return false;
     }
     for (; nextPath < glyph.pathCount; ++nextPath) {
       if (!visit(m_source.Path(glyph, nextPath))) return false;
@@ -357,6 +638,7 @@ class Converter {
   void MeasureCapitals() {
     if (!MeasureCapitals(0)) {
       // A font of symbols: its tallest glyph stands for the capitals, on the font's baseline.
+      for (std::size_t g = 0; g < m_source.glyphs.size(); ++g) m_reader.ReadGlyph(g);
       for (const LineVertex& v : m_source.corners) m_cap = std::max(m_cap, v.y);
       if (!(m_cap > 0)) Refuse("it has no capitals and no glyph above its baseline");
       return;
@@ -369,16 +651,16 @@ class Converter {
     std::vector<double> tops;
     std::vector<double> bottoms;
     for (const char capital : kMeasuredCapitals) {
-      const auto found = m_index.find(static_cast<char32_t>(capital));
-      if (found == m_index.end()) continue;
+      const std::optional<std::size_t> found = m_index.Find(static_cast<char32_t>(capital));
+      if (!found) continue;
       double top = -kMaxLineFontValue;
       double bottom = kMaxLineFontValue;
       try {
-        Resolve(found->second, 0);
+        Resolve(*found, 0);
       } catch (const LeftOut&) {
         continue;  // reported with the glyphs
       }
-      Walk(found->second, [&](const LinePath& path) {
+      Walk(*found, [&](const LinePath& path) {
         for (const Point& p : tolerance > 0 ? Flatten(path, tolerance) : Corners(path)) {
           top = std::max(top, p.y);
           bottom = std::min(bottom, p.y);
@@ -411,9 +693,10 @@ class Converter {
   friend class MoveBuilder;
   static constexpr std::size_t kOpen = ~std::size_t{0};
 
-  const LineFont& m_source;
+  LineFontReader& m_reader;
+  const LineFont& m_source;  // the reader's, read glyph by glyph
   const std::string& m_name;
-  std::unordered_map<char32_t, std::size_t> m_index;
+  GlyphIndex m_index;
   // Per glyph checked: its corners and references (kOpen while its references are checked).
   std::unordered_map<std::size_t, std::size_t> m_items;
   std::unordered_map<std::size_t, std::string> m_failed;
@@ -466,7 +749,7 @@ void MoveBuilder::Finish() {
 bool ExpectCharacter(std::string_view& text, char c, std::string_view where,
                      std::string& problem) {
   if (text.empty() || text.front() != c) {
-    problem = "'" + std::string(1, c) + "' expected " + std::string(where);
+    problem = std::string{'\'', c} + "' expected " + std::string(where);
     return false;
   }
   text.remove_prefix(1);
@@ -513,114 +796,13 @@ double TakeNumber(std::string_view& text, std::string_view what, double limit) {
   return value;
 }
 
-LineFont ReadLineFont(std::string_view bytes, const std::string& name,
-                      const GlyphLineReader& readLine) {
-  if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
-    throw Error(FontLoadFailure(name, "it holds binary data, not text"));
-  }
-  LineFont font;
-  // Room for what the lines can hold at most, so that the arrays are never copied while they
-  // grow; memory is only taken as they fill.
-  std::size_t lineEnds = 0;
-  std::size_t semicolons = 0;
-  for (const char c : bytes) {
-    lineEnds += c == '\n' || c == '\r';
-    semicolons += c == ';';
-  }
-  const std::size_t lineCount = lineEnds + 1;
-  const std::size_t cornerCount = lineCount + semicolons;
-  // A line of corners may go past the cap before the cap is looked at.
-  font.corners.reserve(std::min(cornerCount, kMaxLineFontItems + kMaxLineFontLineBytes / 4 + 1));
-  font.pathEnds.reserve(std::min(lineCount, kMaxLineFontItems + 1));
-  std::size_t references = 0;
-  std::size_t leftOutSections = 0;
-  LineSplitter lines(WithoutByteOrderMark(bytes));
-  std::string_view line;
-  LineGlyph* glyph = nullptr;
-  bool skipping = false;  // inside a section whose header names no character
-  try {
-    while (lines.Next(line)) {
-      if (line.size() > kMaxLineFontLineBytes) {
-        throw Error("it is longer than 65536 characters");
-      }
-      const std::size_t first = line.find_first_not_of(" \t");
-      if (first == std::string_view::npos) continue;
-      if (line[first] == '#') {
-        line.remove_prefix(first);
-        if (const auto spacing = HeaderMetric(line, "LetterSpacing")) font.letterSpacing = *spacing;
-        if (const auto spacing = HeaderMetric(line, "WordSpacing")) font.wordSpacing = *spacing;
-        continue;
-      }
-      if (line.starts_with('[')) {
-        const std::size_t close = line.find(']');
-        const auto codePoint = close == std::string_view::npos
-                                   ? std::nullopt
-                                   : HeaderCodePoint(line.substr(1, close - 1));
-        skipping = !codePoint || *codePoint > 0x10FFFF;
-        if (skipping) {
-          // Each such section once in the report, up to a hundred; then how many more.
-          if (++leftOutSections <= kNamedLeftOutSections) {
-            font.notes.push_back("Left out the section at " + LineName(lines.Number()) + ": '" +
-                                 std::string(line.substr(0, 40)) +
-                                 "' names no Unicode character");
-          }
-          glyph = nullptr;
-          continue;
-        }
-        if (font.glyphs.size() == kMaxLineFontGlyphs) {
-          throw Error("it has more than 65536 glyphs, more than a font holds");
-        }
-        glyph = &font.glyphs.emplace_back();
-        glyph->codePoint = *codePoint;
-        glyph->line = static_cast<std::uint32_t>(lines.Number());
-        glyph->firstPath = static_cast<std::uint32_t>(font.pathEnds.size());
-        continue;
-      }
-      if (skipping) continue;
-      if (glyph == nullptr) throw Error("it comes before the first glyph's header");
-      if (!glyph->problem.empty()) continue;
-      const std::size_t referencesBefore = glyph->references.size();
-      try {
-        readLine(font, *glyph, line);
-      } catch (const Error& reason) {
-        glyph->problem = reason.what();
-      }
-      if (!glyph->problem.empty()) {
-        glyph->problem = LineName(lines.Number()) + ": " + glyph->problem;
-        // The glyph is left out: its strokes are of no use.
-        font.pathEnds.resize(glyph->firstPath);
-        font.corners.resize(font.pathEnds.empty() ? 0 : font.pathEnds.back());
-        glyph->pathCount = 0;
-        references -= referencesBefore;
-        glyph->references = {};
-        continue;
-      }
-      references += glyph->references.size() - referencesBefore;
-      if (font.corners.size() + references > kMaxLineFontItems) {
-        throw Error("it holds more than 1000000 corners and references, more than a font draws");
-      }
-    }
-    if (leftOutSections > kNamedLeftOutSections) {
-      std::string note = "Left out ";
-      AppendInteger(note, static_cast<long long>(leftOutSections - kNamedLeftOutSections));
-      font.notes.push_back(note + " more sections that name no Unicode character");
-    }
-  } catch (const Error& reason) {
-    throw Error(FontLoadFailure(name, LineName(lines.Number()) + ": " + reason.what()));
-  }
-  if (font.glyphs.empty()) throw Error(FontLoadFailure(name, "it defines no glyph"));
-  if (!(font.letterSpacing >= 0) || !(font.wordSpacing >= 0)) {
-    throw Error(FontLoadFailure(name, "its letter or word spacing is below 0"));
-  }
-  return font;
-}
-
-void ConvertLineFont(const LineFont& source, const std::string& name, StrokeFont& font,
-                     FontReport& report) {
+void ParseLineFont(std::string_view bytes, const std::string& name,
+                   const GlyphLineReader& readLine, StrokeFont& font, FontReport& report) {
   report.clear();
   GlyphTableBuilder::Empty(font);
   try {
-    Converter(source, name).Run(font, report);
+    LineFontReader reader(bytes, name, readLine);
+    Converter(reader, name).Run(font, report);
   } catch (...) {
     report.clear();
     GlyphTableBuilder::Empty(font);

@@ -46,14 +46,20 @@ struct LineReference {
   char32_t codePoint = 0;
 };
 
-/// One glyph as the file gives it. Its paths are kept by the font, one after another.
+/// One glyph as the file gives it. Its paths and references are kept by the font, one after
+/// another; a large font names thousands of characters that no 8-bit code holds, so a glyph's
+/// own record stays small.
 struct LineGlyph {
   char32_t codePoint = 0;
   std::uint32_t line = 0;  // of its header, for messages
   std::uint32_t firstPath = 0;
   std::uint32_t pathCount = 0;
-  std::vector<LineReference> references;  // glyphs whose strokes it draws too, in file order
-  std::string problem;  // why the glyph is left out (a line that does not read); empty if none
+  std::uint32_t firstReference = 0;  // glyphs whose strokes it draws too, in file order
+  std::uint32_t referenceCount = 0;
+  std::uint32_t problem = 0;  // 1 + the font's problem that leaves it out; 0 when it reads
+  // The lines after its header that are still to be read: only the glyphs that a character
+  // needs are read.
+  std::string_view unread;
 };
 
 /// A whole font as the file gives it, in font units: the corners of all paths in one array, so
@@ -62,6 +68,8 @@ struct LineFont {
   std::vector<LineGlyph> glyphs;
   std::vector<LineVertex> corners;
   std::vector<std::uint32_t> pathEnds;  // path p: corners [pathEnds[p - 1], pathEnds[p])
+  std::vector<LineReference> references;
+  std::vector<std::string> problems;  // why glyphs are left out (a line that does not read)
   std::vector<std::string> notes;  // report lines on sections that were left out
   double letterSpacing = 3;
   double wordSpacing = 6.75;
@@ -71,6 +79,15 @@ struct LineFont {
     const std::size_t p = glyph.firstPath + k;
     const std::size_t begin = p == 0 ? 0 : pathEnds[p - 1];
     return {corners.data() + begin, pathEnds[p] - begin};
+  }
+  /// The references of `glyph`, in file order.
+  std::span<const LineReference> References(const LineGlyph& glyph) const {
+    return {references.data() + glyph.firstReference, glyph.referenceCount};
+  }
+  /// Appends a reference to `codePoint` to `glyph`, the glyph being read, before its next path.
+  void AddReference(LineGlyph& glyph, char32_t codePoint) {
+    references.push_back({glyph.pathCount, codePoint});
+    ++glyph.referenceCount;
   }
   /// Appends a path to `glyph`, the glyph being read (the last one).
   void AddPath(LineGlyph& glyph, std::span<const LineVertex> path) {
@@ -91,17 +108,22 @@ constexpr double kMaxLineFontValue = 1e6;
 /// Largest magnitude of a bulge: 1000 is an arc of 359.8 degrees.
 constexpr double kMaxBulge = 1000;
 
-/// Reads the lines of an LFF or CXF file: the "#" header metrics, the glyph headers
-/// ("[0041] A", "[#0041]", "[A]") and, for every other line inside a glyph, `readLine`, which
-/// throws Error with the reason when the line does not read, or puts the reason into the
-/// glyph's `problem` (which spares a large font the cost of a throw); that glyph is then left
-/// out. Throws Error naming the file for binary data, a line over kMaxLineFontLineBytes, lines
-/// before the first glyph, no glyph at all, or more than kMaxLineFontItems or
-/// kMaxLineFontGlyphs. A UTF-8 byte order mark before the first line is skipped.
+/// Reads an LFF or CXF file into the table, see ParseLffFont: the "#" header metrics, the glyph
+/// headers ("[0041] A", "[#0041]", "[A]") and, for every other line inside a glyph, `readLine`,
+/// which throws Error with the reason when the line does not read, or puts the reason into
+/// `problem` (which spares a large font the cost of a throw). `readLine` adds at most one
+/// corner or reference for every three characters of a line and its line end. A glyph that does
+/// not read, refers to itself or to a glyph the font lacks, or is over kMaxConvertedMoves is
+/// left out with a report line that says why. A UTF-8 byte order mark before the first line is
+/// skipped. Throws Error naming the file for binary data, a line over kMaxLineFontLineBytes,
+/// lines before the first glyph, no glyph at all, more than kMaxLineFontItems or
+/// kMaxLineFontGlyphs, or no glyph left for Windows-1252 text; the table then has every move
+/// count 0 and the report is empty.
 using GlyphLineReader =
-    std::function<void(LineFont& font, LineGlyph& glyph, std::string_view line)>;
-LineFont ReadLineFont(std::string_view bytes, const std::string& name,
-                      const GlyphLineReader& readLine);
+    std::function<void(LineFont& font, LineGlyph& glyph, std::string_view line,
+                       std::string& problem)>;
+void ParseLineFont(std::string_view bytes, const std::string& name,
+                   const GlyphLineReader& readLine, StrokeFont& font, FontReport& report);
 
 /// Reads the number at the front of `text` (leading blanks allowed) and removes it; throws Error
 /// with a reason naming `what` when there is none or it is beyond `limit`.
@@ -120,12 +142,5 @@ bool TakeNumber(std::string_view& text, std::string_view what, double limit, dou
 bool ExpectCharacter(std::string_view& text, char c, std::string_view where,
                      std::string& problem);
 bool ExpectLineEnd(std::string_view text, std::string& problem);
-
-/// Fills the table from a font read by ReadLineFont, see ParseLffFont. A glyph that does not
-/// read, refers to itself or to a glyph the font lacks, or is over kMaxConvertedMoves is left
-/// out with a report line that says why. Throws Error naming the file when no glyph is left for
-/// Windows-1252 text; the table then has every move count 0 and the report is empty.
-void ConvertLineFont(const LineFont& source, const std::string& name, StrokeFont& font,
-                     FontReport& report);
 
 }  // namespace stylor
