@@ -9,6 +9,7 @@
 #include "settings/error.h"
 #include "settings/files.h"
 #include "settings/numbers.h"
+#include "settings/text_lines.h"
 
 namespace stylor {
 namespace {
@@ -645,26 +646,19 @@ std::size_t ReadLines(ProgramReader& reader, std::string_view bytes, bool last,
                       std::int64_t& lineNumber, const std::string& name,
                       const MoveVisitor& visit) {
   std::size_t pos = 0;
-  std::size_t lf = bytes.find('\n');  // the next LF at or after pos, or npos
+  LineEndFinder lineEnds(bytes);
   // Lines are searched for a zero byte only when the bytes hold one.
   const bool zero = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
   while (pos < bytes.size()) {
-    // A line ends at LF, CR LF or a CR alone. The next LF is looked for again only once it lies
-    // behind, so that a program with CR line ends only is read in one pass too.
-    if (lf != std::string_view::npos && lf < pos) lf = bytes.find('\n', pos);
-    std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(pos, end - pos);
-    const std::size_t cr = line.find('\r');
-    if (cr != std::string_view::npos && cr + 1 < line.size()) {
-      end = pos + cr;  // a CR alone ends the line
-      line = line.substr(0, cr);
-    } else if (lf == std::string_view::npos && !last) {
+    // A line ends at LF, CR LF or a CR alone.
+    const std::size_t end = lineEnds.Next(pos);
+    const bool crLast = end + 1 == bytes.size() && bytes[end] == '\r';
+    if (!last && (end == bytes.size() || crLast)) {
       // The line, or the LF after its CR, may come with the next bytes.
-      if (line.size() > kMaxProgramLine + 1) RefuseLongLine(name, lineNumber + 1);
+      if (bytes.size() - pos > kMaxProgramLine + 1) RefuseLongLine(name, lineNumber + 1);
       break;
-    } else if (cr != std::string_view::npos) {
-      line = line.substr(0, cr);
     }
+    const std::string_view line = bytes.substr(pos, end - pos);
     ++lineNumber;
     if (line.size() > kMaxProgramLine) RefuseLongLine(name, lineNumber);
     if (zero && std::memchr(line.data(), '\0', line.size()) != nullptr) {
@@ -673,7 +667,8 @@ std::size_t ReadLines(ProgramReader& reader, std::string_view bytes, bool last,
       throw Error(message + "): it is not a G-code program");
     }
     if (const ProgramMove* move = reader.ReadLine(line); move && visit) visit(*move);
-    pos = end == bytes.size() ? end : end + 1;
+    pos = end;
+    if (pos < bytes.size()) pos += bytes.substr(pos, 2) == "\r\n" ? 2 : 1;
   }
   return pos;
 }

@@ -9,10 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engrave/fonts/font_file.h"
 #include "engrave/geometry.h"
 #include "settings/error.h"
@@ -88,40 +84,6 @@ std::optional<double> HeaderMetric(std::string_view line, std::string_view key) 
   return TakeNumber(line, key, kMaxLineFontValue);
 }
 
-// One bit for each byte of the (up to) 64 bytes from `at` that ends a line (LF or CR), the first
-// byte's the lowest: a large font is tens of thousands of short lines, and its line ends are
-// found 64 bytes at a time, one branch a line.
-std::uint64_t LineEndBits(const char* at, std::size_t count) {
-#if defined(__SSE2__)
-  if (count == 64) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr));
-      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(ends))} << (16 * k);
-    }
-    return bits;
-  }
-#endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kLow7 = 0x7F * kOnes;
-  // A byte's high bit is set exactly when the byte is 0: no carry runs from a byte to the next.
-  const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
-  std::uint64_t bits = 0;
-  for (std::size_t k = 0; k * 8 < count; ++k) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at + k * 8, std::min<std::size_t>(8, count - k * 8));
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    const std::uint64_t ends =
-        zeroBytes(word ^ ('\n' * kOnes)) | zeroBytes(word ^ ('\r' * kOnes));
-    // The high bit of byte j moves to bit j of the top byte.
-    bits |= (((ends >> 7) * 0x0102040810204080) >> 56) << (k * 8);
-  }
-  return bits;
-}
-
 // Where the first character other than a blank or a tab is; the line's length when there is none.
 std::size_t FirstNonBlank(std::string_view line) {
   std::size_t first = 0;
@@ -133,12 +95,10 @@ std::size_t FirstNonBlank(std::string_view line) {
 class LineSplitter {
  public:
   explicit LineSplitter(std::string_view bytes, std::size_t linesBefore = 0)
-      : m_text(bytes), m_number(linesBefore) {
-    m_ends = LineEndBits(m_text.data(), std::min<std::size_t>(64, m_text.size()));
-  }
+      : m_text(bytes), m_lineEnds(bytes), m_number(linesBefore) {}
   bool Next(std::string_view& line) {
     if (m_at == m_text.size()) return false;
-    const std::size_t lineEnd = NextLineEnd();
+    const std::size_t lineEnd = m_lineEnds.Next(m_at);
     line = m_text.substr(m_at, lineEnd - m_at);
     m_at = lineEnd;
     if (m_at != m_text.size()) {
@@ -153,27 +113,9 @@ class LineSplitter {
   const char* Rest() const { return m_text.data() + m_at; }
 
  private:
-  // The first line end at or after m_at, or the end of the text. The line that ended last lies
-  // in the block of m_ends, so m_at is never before that block.
-  std::size_t NextLineEnd() {
-    std::size_t from = m_at;
-    for (;;) {
-      if (from - m_block < 64) {
-        const std::uint64_t ahead = m_ends & (~std::uint64_t{0} << (from - m_block));
-        if (ahead != 0) return m_block + static_cast<std::size_t>(std::countr_zero(ahead));
-        from = m_block + 64;
-      }
-      if (from >= m_text.size()) return m_text.size();
-      m_block = from;
-      m_ends = LineEndBits(m_text.data() + m_block,
-                           std::min<std::size_t>(64, m_text.size() - m_block));
-    }
-  }
-
   std::string_view m_text;
   std::size_t m_at = 0;
-  std::size_t m_block = 0;  // where the 64 bytes of m_ends start
-  std::uint64_t m_ends = 0;
+  LineEndFinder m_lineEnds;
   std::size_t m_number;
 };
 
