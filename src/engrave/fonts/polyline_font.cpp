@@ -538,8 +538,11 @@ class Converter {
       if (items > kMaxCorners) throw LeftOut{"more than 16000 corners with its references"};
     };
     for (std::size_t k = 0; k < glyph.pathCount; ++k) add(m_source.Path(glyph, k).size());
-    for (const LineReference& reference : m_source.References(glyph)) {
-      add(1 + ResolveReferred(reference.codePoint, depth));
+    // Resolving a reference may read the glyph it names, which adds to the font's references:
+    // each is taken by its place, never held across the call.
+    for (std::uint32_t k = 0; k < glyph.referenceCount; ++k) {
+      const char32_t codePoint = m_source.references[glyph.firstReference + k].codePoint;
+      add(1 + ResolveReferred(codePoint, depth));
     }
     return items;
   }
