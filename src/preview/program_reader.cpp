@@ -157,6 +157,13 @@ ProgramReader::ProgramReader(const ReaderOptions& options, std::string name)
   assign(options.axis1, 0);
   assign(options.axis2, 1);
   assign(options.plungeAxis, 2);
+  static_assert(std::tuple_size_v<decltype(m_slotLetters)> == kSlotCount);
+  m_slotLetters = {static_cast<unsigned char>(options.axis1),
+                   static_cast<unsigned char>(options.axis2),
+                   static_cast<unsigned char>(options.plungeAxis)};
+  for (std::size_t k = 0; k < kOtherAxisLetters.size(); ++k) {
+    m_slotLetters[3 + k] = static_cast<unsigned char>(kOtherAxisLetters[k]);
+  }
   // Arcs turn in the plane of Axis 1 and Axis 2 as G17, G18 or G19 sets it on a control: G02
   // clockwise seen from the third axis, X Y, Y Z and Z X being the planes' own order.
   const char offset1 = OffsetLetter(options.axis1);
@@ -196,8 +203,7 @@ bool ProgramReader::IsDown(double level) const {
   return m_options.penDown <= m_options.penUp ? level <= middle : level >= middle;
 }
 
-void ProgramReader::Record(unsigned char letter, double value) {
-  Axis& axis = m_axes[letter];
+void ProgramReader::Record(Axis& axis, double value) {
   if (!axis.seen) {
     axis.seen = true;
     axis.min = axis.max = value;
@@ -482,12 +488,10 @@ const ProgramMove* ProgramReader::ReadMadeWords(std::span<const MacroWord> made,
 }
 
 bool ProgramReader::MoveAxes(const LineWords& words) {
-  const char jobLetters[3] = {m_options.axis1, m_options.axis2, m_options.plungeAxis};
   bool moves = false;
   for (unsigned given = words.axisGiven; given != 0; given &= given - 1) {
     const int s = std::countr_zero(given);
-    const char letter = s < 3 ? jobLetters[s] : kOtherAxisLetters[static_cast<std::size_t>(s - 3)];
-    Axis& axis = m_axes[static_cast<unsigned char>(letter)];
+    Axis& axis = m_axes[m_slotLetters[static_cast<std::size_t>(s)]];
     const double word = words.axis[static_cast<std::size_t>(s)];
     if (m_incremental) {
       if (axis.known) axis.value = axis.value + word;
@@ -495,7 +499,7 @@ bool ProgramReader::MoveAxes(const LineWords& words) {
       axis.value = word;
       axis.known = true;
     }
-    if (axis.known) Record(static_cast<unsigned char>(letter), axis.value);
+    if (axis.known) Record(axis, axis.value);
     if (s < 3) moves = true;
   }
   return moves;

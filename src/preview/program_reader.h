@@ -154,11 +154,11 @@ class ProgramReader {
   [[noreturn]] void RefuseRepeatedWord(char letter) const;
   [[noreturn]] void RefuseArc(const char* why) const;
   struct Axis {
-    bool known = false;
     double value = 0;  // as written (degrees on rotary axes)
-    bool seen = false;
     double min = 0;
     double max = 0;
+    bool known = false;
+    bool seen = false;
   };
 
   double Unrolled(bool unrolls, double written) const;
@@ -166,7 +166,7 @@ class ProgramReader {
   void TrackBeam(std::string_view line);
   void TrackMadeBeam(std::span<const MacroWord> made);
   void StartMacro(std::string_view line);
-  void Record(unsigned char letter, double value);
+  static void Record(Axis& axis, double value);
   std::optional<double> Minutes(bool lineHasFeed, double length, double turnedLength) const;
 
   ReaderOptions m_options;
@@ -177,6 +177,7 @@ class ProgramReader {
   DegreesAxis m_degreesAxis;
   std::array<std::int8_t, 256> m_roleOf{};  // slot of an axis letter, or G, F, nothing
   std::array<Axis, 256> m_axes{};
+  std::array<unsigned char, 12> m_slotLetters{};  // of each word slot: the job's axes, the others
   int m_motion = 0;          // 0 rapid, 1 feed, 2 clockwise arc, 3 counter-clockwise arc
   bool m_arcPlane = false;   // Axis 1 and Axis 2 are both X, Y or Z
   bool m_leftHanded = false; // Axis 1, Axis 2 turn the other way than X, Y (Y, X or X, Z)
