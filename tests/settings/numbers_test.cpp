@@ -21,6 +21,22 @@ namespace {
 using testing::HasSubstr;
 using testing::ThrowsMessage;
 
+// A small seeded generator of the many cases the number tests try (xorshift64): the same cases
+// on every run.
+class XorShift {
+ public:
+  explicit XorShift(std::uint64_t seed) : m_state(seed) {}
+  std::uint64_t operator()() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 7;
+    m_state ^= m_state << 17;
+    return m_state;
+  }
+
+ private:
+  std::uint64_t m_state;
+};
+
 struct FixedCase {
   double value;
   int decimals;
@@ -101,13 +117,7 @@ TEST(ReadInteger, TakesSigned32BitDecimals) {
 // that the exact conversion gives, for every count of digits and place of the point around the
 // 15 digits where the short way ends.
 TEST(ScanReal, PlainNumbersGiveTheBitsOfTheExactConversion) {
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x9E3779B97F4A7C15u};
   for (int n = 0; n < 400000; ++n) {
     const int digits = 1 + static_cast<int>(next() % 18);
     std::string number;
@@ -176,13 +186,7 @@ void ExpectPlainNumber(std::string_view text, std::size_t pos) {
 // after the point up to 17, every byte that may follow them (those just beside the digits, bytes
 // above 127, the text's end), and every short text of the characters a number is made of.
 TEST(ScanReal, PlainNumbersReadAsTheSlowReadingReadsThem) {
-  std::uint64_t state = 0x2545F4914F6CDD1Du;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x2545F4914F6CDD1Du};
   const std::string followers[] = {"", "/", ":", " ", "e", "E", ".", "X1", "\x80", "\xB9",
                                    "\xBA", "\xCF", "\xFF", std::string(1, '\0')};
   for (int whole = 0; whole <= 17; ++whole) {
